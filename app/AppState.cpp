@@ -1,0 +1,9 @@
+#include "app/AppState.h"
+
+namespace {
+AppState state;
+}
+
+AppState &App() { return state; }
+
+void ResetAppState() { state = AppState(); }

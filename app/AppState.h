@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <array>
+
+#include "tray/TrayIconData.h"
+
+class frmMain;
+
+// One slot of the window registry. A slot once filled stays filled for the
+// rest of the run, also after its window was unloaded: `window` is then null
+// and acting on the slot loads a fresh window into it.
+struct RegistrySlot {
+    bool filled = false;
+    QPointer<frmMain> window;
+};
+
+// The state every window shares; one instance per process (App()).
+struct AppState {
+    static constexpr int RegistrySlots = 129;
+    static constexpr int MaxExtraWindows = 3;
+
+    QString AppPath;  // directory of the executable, ending in the path separator
+    QString HistoryFile;
+    bool UpdateHistory = false;
+    qint32 HotKey = 0;
+    qint32 HotKeyStatus = 0;
+    qint32 NewWindow = 0;
+    TrayIconData trayIconData;
+    QPointer<frmMain> MainWindow;
+    // The main window's toolbar check marks as it last had them, written to
+    // the settings file once the main window is gone.
+    bool LastToolbarChecked = true;
+    bool LastAddressBarChecked = true;
+    std::array<RegistrySlot, RegistrySlots> ExtraWindows;
+    qint32 ExtraWindowCount = 0;
+};
+
+AppState &App();
+
+// Puts every field back to its process-start value (used between tests).
+void ResetAppState();

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The settings file beside the executable.
+inline constexpr char SettingsFileName[] = "webvane2.ini";
+
+QString SettingsFilePath();
+
+// Reads the five settings into the shared state; on any failure the
+// defaults apply (a line without "=" is reported first).
+void LoadSettings();
+
+// Rewrites the whole settings file from the shared state and the main
+// window's two toolbar check marks. Failures are silent.
+void SaveSettings();
+
+// What one settings item does to the state; exposed for tests.
+struct SettingsItemResult {
+    enum Kind { Skipped, Applied, Ignored, Malformed, ConversionError };
+    Kind kind = Skipped;
+};
+SettingsItemResult ApplySettingsItem(const QString &item);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Error numbers of the text-file service that callers test.
+namespace FileError {
+constexpr int None = 0;
+constexpr int DeviceIo = 57;
+constexpr int NotFound = 53;
+constexpr int InputPastEnd = 62;
+constexpr int PermissionDenied = 70;
+constexpr int PathAccess = 75;
+constexpr int PathNotFound = 76;
+}  // namespace FileError
+
+// Texts are stored in the 8-bit code page, one byte per character
+// (Latin-1), so every byte of a file reads back as the same byte.
+QString DecodeText(const QByteArray &bytes);
+QByteArray EncodeText(const QString &text);
+
+// Reads a text file one input field at a time. A field: leading blanks are
+// skipped; it ends at a comma or at the end of the line (CR LF, LF or CR);
+// a field that begins with a double quote runs to the closing quote, and
+// what follows up to the next comma or line end is passed over.
+class TextFileReader {
+public:
+    // Opens and reads the whole file; the error number, or FileError::None.
+    int Open(const QString &path);
+    bool AtEnd() const { return pos_ >= data_.size(); }
+    // The next field, or FileError::InputPastEnd when there is none (or a
+    // quote is never closed).
+    int ReadField(QString &field);
+
+private:
+    void SkipLineEnd();
+
+    QByteArray data_;
+    qsizetype pos_ = 0;
+};
+
+// The error number of a file that cannot be opened or read at `path`.
+int FileErrorFor(const QString &path, bool forWriting);
+
+// Length of the file at `path`, or the error number when it has none.
+struct FileLengthResult {
+    int error = FileError::None;
+    qint64 length = 0;
+};
+FileLengthResult FileLength(const QString &path);
+
+// Writes `lines`, each followed by CR LF, replacing the file at `path`
+// atomically: after any failure the old file is intact. Returns the error
+// number, or FileError::None.
+int WriteTextLines(const QString &path, const QStringList &lines);

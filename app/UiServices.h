@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+// The toolkit services the program's logic calls. Every message box, input
+// box and file dialog goes through here, so tests can answer them.
+enum class MsgButtons { Ok, YesNo };
+enum class MsgIcon { None, Critical };
+enum class MsgAnswer { Ok, Yes, No };
+
+struct FileDialogRequest {
+    enum class Kind { Open, Save };
+    Kind kind = Kind::Open;
+    QString title;
+    QString filter;          // "description|pattern|description|pattern"
+    int flags = 0;           // 4: hide the read-only check box
+    QString initialDir;
+    QString fileName;        // name offered when the dialog opens
+    bool confirmOverwrite = false;
+};
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+
+    virtual MsgAnswer MsgBox(const QString &text, const QString &title, MsgButtons buttons,
+                             MsgIcon icon = MsgIcon::None) = 0;
+    // The text entered, or nothing when the user cancelled.
+    virtual std::optional<QString> InputBox(const QString &prompt, const QString &title,
+                                            const QString &defaultText = QString()) = 0;
+    // The chosen file name; empty when the user cancelled.
+    virtual QString ShowFileDialog(const FileDialogRequest &request, QWidget *owner) = 0;
+    // Lets all pending events run before the caller goes on.
+    virtual void DoEvents() = 0;
+    // Starts a program detached; the arguments are passed as they are, never
+    // through a shell.
+    virtual bool StartProgram(const QString &program, const QStringList &arguments) = 0;
+    virtual QString Environ(const QString &name) = 0;
+    virtual QWidget *ActiveWindow() = 0;
+};
+
+// The services in force: the Qt ones unless a test installed its own.
+UiServices &Ui();
+// Installs `services` (not owned) in place of the current ones; nullptr
+// brings back the Qt services.
+void SetUiServices(UiServices *services);
+
+// Qt file-dialog filter from the "description|pattern|..." form.
+QString QtFilterFromPairs(const QString &filter);

@@ -1,0 +1,31 @@
+#include "browser/ExtraWindows.h"
+
+#include <QComboBox>
+#include <QPointer>
+
+#include "app/AppState.h"
+#include "app/UiServices.h"
+#include "app/WindowState.h"
+#include "browser/WebBrowser.h"
+#include "browser/frmMain.h"
+
+void OpenExtraWindow(const QComboBox *source, qint32 windowState) {
+    AppState &app = App();
+    if (app.ExtraWindowCount >= AppState::MaxExtraWindows) {
+        Ui().MsgBox(QStringLiteral("No free resources! Restart Webvane!"),
+                    QStringLiteral("Webvane: Error"), MsgButtons::Ok);
+        return;
+    }
+    ++app.ExtraWindowCount;
+    QPointer<frmMain> window = new frmMain;
+    app.ExtraWindows[app.ExtraWindowCount] = {true, window};
+    window->Load();
+    const QString address = source->currentText();
+    window->cAddress->setEditText(address);
+    for (int i = 0; i < source->count(); ++i) window->cAddress->addItem(source->itemText(i));
+    if (windowState != StateNormal) SetWindowStateValue(window, windowState);
+    Ui().DoEvents();
+    if (!window) return;
+    window->show();
+    window->wbBrowser->Navigate(address);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QWebEngineView;
+class QWebEngineProfile;
+
+// The web browser control of a browser window: a QWebEngineView with the
+// operations, properties and events the program relies on.
+//
+// Operations return at once; failures (Back with no history, an address the
+// engine cannot load) are ignored. Events are Qt signals, emitted on the
+// user-interface thread:
+//  - ProgressChange(progress, progressMax) while a page loads; a completed
+//    load reports progress == progressMax.
+//  - NewWindow2(cancel) when a page asks for a new window; a handler
+//    connected directly sets *cancel to true to refuse it. An allowed window
+//    is a plain popup view owned by this control, outside the program's
+//    windows.
+//  - NavigateComplete2() once for the page and once for each of its frames
+//    when their navigation has completed.
+class WebBrowser : public QWidget {
+    Q_OBJECT
+public:
+    explicit WebBrowser(QWidget *parent = nullptr);
+    ~WebBrowser() override;
+
+    // `address` as a person types it: a full URL, a host name without a
+    // scheme, or a local file path (relative paths start in the program's
+    // directory).
+    void Navigate(const QString &address);
+    void GoBack();
+    void GoForward();
+    // The start page built into the program; never a network address.
+    void GoHome();
+    void Stop();
+    void Refresh();
+
+    QString LocationURL() const;
+    QString LocationName() const;
+
+    QWebEngineView *view() const { return view_; }
+
+    // The address GoHome loads.
+    static QString HomeAddress();
+
+signals:
+    void ProgressChange(qint32 progress, qint32 progressMax);
+    void NewWindow2(bool *cancel);
+    void NavigateComplete2();
+
+private:
+    class Page;
+
+    void OnLoadStarted();
+    void OnLoadProgress(int progress);
+    void OnLoadFinished();
+    void OnTitleChanged();
+    void OnUrlChanged();
+    void OnFrameLoaded();
+    void ReportComplete();
+
+    QWebEngineView *view_ = nullptr;
+    Page *page_ = nullptr;
+    QString frameToken_;           // what this control's frame script reports
+    bool loading_ = false;         // between loadStarted and loadFinished
+    bool completeReported_ = false;  // ProgressChange(max, max) sent for this load
+    QString lastCompleteUrl_;      // LocationURL at the last NavigateComplete2
+};
+
+// The one persistent profile of the program (cookies, cache), in the
+// platform's standard data location.
+QWebEngineProfile *BrowserProfile();
+
+// Engine settings that must be made before the application object exists:
+// the sandbox is switched off only when the process runs as root.
+void PrepareWebEngine();

@@ -1,0 +1,343 @@
+#include "browser/frmMain.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/AppState.h"
+#include "app/Settings.h"
+#include "app/Twips.h"
+#include "app/UiServices.h"
+#include "app/WindowLifetime.h"
+#include "app/WindowState.h"
+#include "browser/BrowserLayout.h"
+#include "browser/ExtraWindows.h"
+#include "browser/Navigation.h"
+#include "browser/WebBrowser.h"
+
+namespace {
+
+constexpr int DesignWidthTwips = 9480;
+constexpr int DesignHeightTwips = 6795;
+
+struct ItemSpec {
+    QAction **action;
+    const char *name;
+    const char *caption;
+    const char *shortcut;
+    bool enabled;
+};
+
+// Adds the items of `specs` to `menu`; a null action pointer is a separator
+// with the given name.
+void AddItems(QMenu *menu, std::initializer_list<ItemSpec> specs) {
+    for (const ItemSpec &spec : specs) {
+        QAction *action = nullptr;
+        if (!spec.action) {
+            action = menu->addSeparator();
+        } else {
+            action = menu->addAction(QString::fromLatin1(spec.caption));
+            if (spec.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
+            action->setEnabled(spec.enabled);
+            *spec.action = action;
+        }
+        action->setObjectName(QString::fromLatin1(spec.name));
+    }
+}
+
+QMenu *AddMenu(QMenu *parent, const char *name, const char *caption) {
+    QMenu *menu = parent->addMenu(QString::fromLatin1(caption));
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(name));
+    return menu;
+}
+
+QMenu *AddMenu(QMenuBar *bar, const char *name, const char *caption) {
+    QMenu *menu = bar->addMenu(QString::fromLatin1(caption));
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(name));
+    return menu;
+}
+
+}  // namespace
+
+frmMain::frmMain() {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Webvane"));
+    setWindowIcon(QIcon(QStringLiteral(":/webvane/icons/webvane.svg")));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+
+    inner_ = new QWidget(this);
+    inner_->setObjectName(QStringLiteral("innerArea"));
+    setCentralWidget(inner_);
+
+    wbBrowser = new WebBrowser(inner_);
+    wbBrowser->setObjectName(QStringLiteral("wbBrowser"));
+
+    cAddress = new QComboBox(inner_);
+    cAddress->setObjectName(QStringLiteral("cAddress"));
+    cAddress->setEditable(true);
+    cAddress->setInsertPolicy(QComboBox::NoInsert);
+    cAddress->setDuplicatesEnabled(true);
+    cAddress->setMaxCount(MaxAddressListEntries);
+    cAddress->setFixedHeight(AddressBarDesignHeight);
+    cAddress->setEditText(QStringLiteral("about:blank"));
+    cAddress->lineEdit()->installEventFilter(this);
+
+    BuildToolbar();
+    BuildMenus();
+
+    tTimer = new QTimer(this);
+    tTimer->setObjectName(QStringLiteral("tTimer"));
+    tTimer->setInterval(10);
+
+    ConnectPageEvents();
+    ApplyBarsLayout(this);
+    CentreWithOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
+    WindowLifetime::instance().Track(this);
+}
+
+void frmMain::BuildToolbar() {
+    tToolbar = new QToolBar(inner_);
+    tToolbar->setObjectName(QStringLiteral("tToolbar"));
+    tToolbar->setMovable(false);
+    tToolbar->setFloatable(false);
+    tToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tToolbar->setIconSize(QSize(20, 20));
+    tToolbar->setFixedHeight(ToolbarDesignHeight);
+    static const char *const buttons[][2] = {
+        {"Back", "back"},       {"Forward", "forward"}, {"Stop", "stop"},
+        {"Refresh", "refresh"}, {"Home", "home"},       {"Search", "search"},
+        {"History", "history"}, {"Print", "print"},
+    };
+    for (const auto &button : buttons) {
+        const QString key = QString::fromLatin1(button[1]);
+        QAction *action = tToolbar->addAction(
+            QIcon(QStringLiteral(":/webvane/icons/%1.svg").arg(key)), QString::fromLatin1(button[0]));
+        action->setObjectName(QStringLiteral("tToolbar_") + key);
+        action->setData(key);
+        connect(action, &QAction::triggered, this, [this, key] { ToolbarButtonClick(key); });
+    }
+
+    pbSysTray = new QLabel(tToolbar);
+    pbSysTray->setObjectName(QStringLiteral("pbSysTray"));
+    pbSysTray->setPixmap(QIcon(QStringLiteral(":/webvane/icons/webvane.svg")).pixmap(32, 32));
+    pbSysTray->setGeometry(414, 8, 33, 33);
+    pbSysTray->hide();
+}
+
+void frmMain::BuildMenus() {
+    QMenuBar *bar = menuBar();
+
+    mnuFile = AddMenu(bar, "mnuFile", "File");
+    mnuNew = AddMenu(mnuFile, "mnuNew", "New   ");
+    AddItems(mnuNew, {{&mnuWindow, "mnuWindow", "Window   ", "Ctrl+N", true}});
+    AddItems(mnuFile, {
+                          {&mnuOpen, "mnuOpen", "Open    ", "Ctrl+O", true},
+                          {&mnuSave, "mnuSave", "Save   ", "Ctrl+S", false},
+                          {&mnuSaveAs, "mnuSaveAs", "Save As...   ", nullptr, false},
+                          {nullptr, "mnuSeperator10", nullptr, nullptr, true},
+                          {&mnuPrint, "mnuPrint", "Print...   ", "Ctrl+P", false},
+                          {nullptr, "mnuSeperator20", nullptr, nullptr, true},
+                          {&mnuClose, "mnuClose", "Close   ", "Ctrl+Q", true},
+                      });
+
+    mnuEdit = AddMenu(bar, "mnuEdit", "Edit");
+    AddItems(mnuEdit, {
+                          {&mnuCut, "mnuCut", "Cut   ", "Ctrl+X", false},
+                          {&mnuCopy, "mnuCopy", "Copy   ", "Ctrl+C", false},
+                          {&mnuPaste, "mnuPaste", "Paste   ", "Ctrl+V", false},
+                          {&mnuDelete, "mnuDelete", "Delete   ", "Del", false},
+                          {&mnuSelectAll, "mnuSelectAll", "Select All   ", "Ctrl+A", false},
+                          {nullptr, "mnuSeperator30", nullptr, nullptr, true},
+                          {&mnuFind, "mnuFind", "Find...   ", "Ctrl+F", false},
+                          {&mnuFindNext, "mnuFindNext", "Find Next   ", "F3", false},
+                          {nullptr, "mnuSeperator31", nullptr, nullptr, true},
+                          {&mnuEditHistory, "mnuEditHistory", "History   ", nullptr, true},
+                      });
+
+    mnuView = AddMenu(bar, "mnuView", "View");
+    mnuToolbar = AddMenu(mnuView, "mnuToolbar", "Toolbars   ");
+    AddItems(mnuToolbar,
+             {
+                 {&mnuStandardButtons, "mnuStandardButtons", "Standard Buttons   ", nullptr, true},
+                 {&mnuAddressBar, "mnuAddressBar", "Address Bar   ", nullptr, true},
+                 {nullptr, "mnuSeperator50", nullptr, nullptr, true},
+                 {&mnuCustomize, "mnuCustomize", "Customize   ", nullptr, false},
+             });
+    mnuStandardButtons->setCheckable(true);
+    mnuStandardButtons->setChecked(true);
+    mnuAddressBar->setCheckable(true);
+    mnuAddressBar->setChecked(true);
+    mnuExplorerBar = AddMenu(mnuView, "mnuExplorerBar", "Explorer Bar   ");
+    AddItems(mnuExplorerBar, {
+                                 {&mnuSearch, "mnuSearch", "Search   ", nullptr, false},
+                                 {&mnuHistory, "mnuHistory", "History   ", nullptr, false},
+                             });
+    AddItems(mnuView, {{nullptr, "mnuSeperator60", nullptr, nullptr, true}});
+    mnuGoTo = AddMenu(mnuView, "mnuGoTo", "Go   ");
+    AddItems(mnuGoTo, {
+                          {&mnuBack, "mnuBack", "Back   ", nullptr, true},
+                          {&mnuForward, "mnuForward", "Forward   ", nullptr, true},
+                          {nullptr, "mnuSeperator70", nullptr, nullptr, true},
+                          {&mnuHome, "mnuHome", "Home   ", nullptr, true},
+                      });
+    AddItems(mnuView, {
+                          {&mnuStop, "mnuStop", "Stop   ", nullptr, true},
+                          {&mnuRefresh, "mnuRefresh", "Refresh   ", nullptr, true},
+                      });
+
+    mnuTools = AddMenu(bar, "mnuTools", "Tools");
+    AddItems(mnuTools, {{&mnuOptions, "mnuOptions", "Options   ", nullptr, true}});
+
+    mnuWindow2 = AddMenu(bar, "mnuWindow2", "Window");
+    AddItems(mnuWindow2, {
+                             {&mnuHide, "mnuHide", "Hide   ", "Ctrl+F1", true},
+                             {&mnuShow, "mnuShow", "Show   ", "Ctrl+F2", true},
+                             {nullptr, "mnuSeperator80", nullptr, nullptr, true},
+                             {&mnuMinimize, "mnuMinimize", "Minimize   ", "Ctrl+F3", true},
+                             {&mnuUnload, "mnuUnload", "Unload   ", "Ctrl+F4", true},
+                             {nullptr, "mnuSeperator81", nullptr, nullptr, true},
+                         });
+    mnuScreenshot = AddMenu(mnuWindow2, "mnuScreenshot", "Screenshot   ");
+    AddItems(mnuScreenshot, {
+                                {&mnuPicture, "mnuPicture", "Area   ", "Ctrl+F5", true},
+                                {&mnuBrowser, "mnuBrowser", "Browser   ", "Ctrl+F6", false},
+                                {&mnuActiveWindow, "mnuActiveWindow", "Form   ", "Ctrl+F7", true},
+                                {&mnuDesktop, "mnuDesktop", "Screen   ", "Ctrl+F8", true},
+                                {nullptr, "mnuSeperator90", nullptr, nullptr, true},
+                                {&mnuCamera, "mnuCamera", "Camera   ", nullptr, false},
+                            });
+
+    mnuHelp = AddMenu(bar, "mnuHelp", "Help");
+    AddItems(mnuHelp, {
+                          {&mnuContentsIndex, "mnuContentsIndex", "Contents and Index   ", nullptr,
+                           false},
+                          {nullptr, "mnuSeperator100", nullptr, nullptr, true},
+                          {&mnuAbout, "mnuAbout", "About Webvane...   ", nullptr, true},
+                      });
+
+    // The tray menu: a top-level menu that never shows in the menu bar.
+    mnuSysTray = AddMenu(bar, "mnuSysTray", "<systray>");
+    mnuSysTray->menuAction()->setVisible(false);
+    AddItems(mnuSysTray, {
+                             {&mnuSysTrayHide, "mnuSysTrayHide", "Hide   ", nullptr, true},
+                             {&mnuSysTrayShow, "mnuSysTrayShow", "Show   ", nullptr, true},
+                             {nullptr, "mnuSysTrayS1", nullptr, nullptr, true},
+                             {&mnuSysTrayOptions, "mnuSysTrayOptions", "Options   ", nullptr, true},
+                             {nullptr, "mnuSysTrayS2", nullptr, nullptr, true},
+                             {&mnuSysTrayAbout, "mnuSysTrayAbout", "About...   ", nullptr, true},
+                             {nullptr, "mnuSysTrayS3", nullptr, nullptr, true},
+                             {&mnuSysTrayClose, "mnuSysTrayClose", "Close   ", nullptr, true},
+                         });
+
+    connect(mnuWindow, &QAction::triggered, this,
+            [this] { OpenExtraWindow(cAddress, WindowStateOf(this)); });
+    connect(mnuOpen, &QAction::triggered, this, &frmMain::OpenFile);
+    connect(mnuClose, &QAction::triggered, this, &frmMain::Unload);
+    connect(mnuStandardButtons, &QAction::triggered, this, [this](bool checked) {
+        tToolbar->setVisible(checked);
+        ApplyBarsLayout(this);
+    });
+    connect(mnuAddressBar, &QAction::triggered, this, [this](bool checked) {
+        cAddress->setVisible(checked);
+        ApplyBarsLayout(this);
+    });
+    connect(mnuBack, &QAction::triggered, wbBrowser, &WebBrowser::GoBack);
+    connect(mnuForward, &QAction::triggered, wbBrowser, &WebBrowser::GoForward);
+    connect(mnuHome, &QAction::triggered, wbBrowser, &WebBrowser::GoHome);
+    connect(mnuStop, &QAction::triggered, wbBrowser, &WebBrowser::Stop);
+    connect(mnuRefresh, &QAction::triggered, wbBrowser, &WebBrowser::Refresh);
+}
+
+void frmMain::ConnectPageEvents() {
+    connect(wbBrowser, &WebBrowser::ProgressChange, this, &frmMain::OnProgressChange);
+    connect(wbBrowser, &WebBrowser::NewWindow2, this, &frmMain::OnNewWindow2,
+            Qt::DirectConnection);
+    connect(wbBrowser, &WebBrowser::NavigateComplete2, this, &frmMain::OnNavigateComplete2);
+}
+
+void frmMain::Load() {
+    wbBrowser->Navigate(cAddress->currentText());
+    tTimer->start();
+}
+
+void frmMain::Unload() { close(); }
+
+bool frmMain::IsMainWindow() const { return App().MainWindow == this; }
+
+void frmMain::closeEvent(QCloseEvent *event) {
+    AppState &app = App();
+    if (IsMainWindow()) {
+        app.LastToolbarChecked = mnuStandardButtons->isChecked();
+        app.LastAddressBarChecked = mnuAddressBar->isChecked();
+    }
+    SaveSettings();
+    event->accept();
+}
+
+void frmMain::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    ArrangeBrowserWindow(this);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == cAddress->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            wbBrowser->Navigate(cAddress->currentText());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::ToolbarButtonClick(const QString &key) {
+    if (key == QLatin1String("back")) {
+        wbBrowser->GoBack();
+    } else if (key == QLatin1String("forward")) {
+        wbBrowser->GoForward();
+    } else if (key == QLatin1String("stop")) {
+        wbBrowser->Stop();
+    } else if (key == QLatin1String("refresh")) {
+        wbBrowser->Refresh();
+    } else if (key == QLatin1String("home")) {
+        wbBrowser->GoHome();
+    }
+}
+
+void frmMain::OnProgressChange(qint32 progress, qint32 progressMax) {
+    const std::optional<QString> caption =
+        ProgressCaption(progress, progressMax, wbBrowser->LocationName());
+    if (!caption) return;
+    setWindowTitle(*caption);
+    if (progress < progressMax) Ui().DoEvents();
+}
+
+void frmMain::OnNewWindow2(bool *cancel) { *cancel = RefuseNewWindow(App().NewWindow); }
+
+void frmMain::OnNavigateComplete2() {
+    cAddress->setEditText(wbBrowser->LocationURL());
+    const QString address = cAddress->currentText();
+    if (ShouldAddToAddressList(App().UpdateHistory, address, cAddress)) cAddress->addItem(address);
+}
+
+void frmMain::OpenFile() {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.title = QStringLiteral("Open...");
+    request.filter = QStringLiteral("Web Page (*.htm; *.html)|*.htm;*.html|All Files (*.*)|*.*");
+    request.flags = 4;
+    request.initialDir = QDir::cleanPath(App().AppPath);
+    const QString fileName = Ui().ShowFileDialog(request, this);
+    if (fileName.isEmpty()) return;
+    wbBrowser->Navigate(fileName);
+    Ui().DoEvents();
+}

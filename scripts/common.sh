@@ -1,0 +1,37 @@
+# Shared by scripts/run, scripts/test and bench/run: the Debian packages the
+# project needs, installing the missing ones, and the build in build/.
+
+# Build tools, Qt 6 with its web engine and SVG support, and the virtual
+# desktop the tests run on (X server, window manager, notification area,
+# input driver, window-property reader).
+WEBVANE_PACKAGES=(
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 libgl-dev
+  qt6-image-formats-plugins fonts-dejavu-core
+  xvfb xauth openbox trayer xdotool x11-utils
+)
+
+webvane_root() {
+  cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd
+}
+
+install_packages() {
+  local missing=()
+  local p
+  for p in "${WEBVANE_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+}
+
+build_webvane() {
+  local root
+  root=$(webvane_root)
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE="${WEBVANE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  cmake --build "$root/build" -j "$(nproc)"
+}

@@ -1,0 +1,48 @@
+# Starts a private virtual desktop when no display is set: Xvfb on a free
+# display number, openbox as window manager and trayer as notification area.
+# stop_display ends exactly the processes start_display started.
+
+WEBVANE_DISPLAY_PIDS=()
+
+free_display_number() {
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
+    n=$((n + 1))
+  done
+  echo "$n"
+}
+
+start_display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  local n
+  n=$(free_display_number)
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  WEBVANE_DISPLAY_PIDS+=($!)
+  export DISPLAY=":$n"
+  local i
+  for i in $(seq 1 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  openbox >/dev/null 2>&1 &
+  WEBVANE_DISPLAY_PIDS+=($!)
+  trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 24 >/dev/null 2>&1 &
+  WEBVANE_DISPLAY_PIDS+=($!)
+  # The notification area is ready once it has claimed the tray selection.
+  for i in $(seq 1 100); do
+    xdotool search --class trayer >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  export WEBVANE_TEST_TRAY=1
+}
+
+stop_display() {
+  local pid
+  for pid in "${WEBVANE_DISPLAY_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null
+  done
+  for pid in "${WEBVANE_DISPLAY_PIDS[@]}"; do
+    wait "$pid" 2>/dev/null
+  done
+  WEBVANE_DISPLAY_PIDS=()
+}

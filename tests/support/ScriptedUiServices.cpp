@@ -1,0 +1,43 @@
+#include "tests/support/ScriptedUiServices.h"
+
+#include <QApplication>
+
+ScriptedUiServices::ScriptedUiServices() { SetUiServices(this); }
+
+ScriptedUiServices::~ScriptedUiServices() { SetUiServices(nullptr); }
+
+MsgAnswer ScriptedUiServices::MsgBox(const QString &text, const QString &title,
+                                     MsgButtons buttons, MsgIcon icon) {
+    const MsgCall call{text, title, buttons, icon};
+    msgCalls << call;
+    if (onMsgBox) onMsgBox(call);
+    if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
+    return msgAnswers.isEmpty() ? MsgAnswer::No : msgAnswers.dequeue();
+}
+
+std::optional<QString> ScriptedUiServices::InputBox(const QString &prompt, const QString &title,
+                                                    const QString &defaultText) {
+    inputCalls << InputCall{prompt, title, defaultText};
+    return inputAnswers.isEmpty() ? std::nullopt : inputAnswers.dequeue();
+}
+
+QString ScriptedUiServices::ShowFileDialog(const FileDialogRequest &request, QWidget *) {
+    fileCalls << request;
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+void ScriptedUiServices::DoEvents() {
+    ++doEventsCalls;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool ScriptedUiServices::StartProgram(const QString &program, const QStringList &arguments) {
+    startedPrograms << qMakePair(program, arguments);
+    return startProgramResult;
+}
+
+QString ScriptedUiServices::Environ(const QString &name) { return environment.value(name); }
+
+QWidget *ScriptedUiServices::ActiveWindow() {
+    return useRealActiveWindow ? QApplication::activeWindow() : activeWindow.data();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QQueue>
+#include <QWidget>
+#include <functional>
+
+#include "app/UiServices.h"
+
+// Test services: answers come from queues, and every call is recorded.
+// While installed (RAII), they replace the Qt services for the program.
+class ScriptedUiServices : public UiServices {
+public:
+    struct MsgCall {
+        QString text;
+        QString title;
+        MsgButtons buttons;
+        MsgIcon icon;
+    };
+    struct InputCall {
+        QString prompt;
+        QString title;
+        QString defaultText;
+    };
+
+    ScriptedUiServices();
+    ~ScriptedUiServices() override;
+
+    // Answers for the next Yes/No boxes, input boxes and file dialogs, in
+    // order. OK boxes take no answer; an unanswered Yes/No box gets No, an
+    // input box or file dialog is cancelled.
+    QQueue<MsgAnswer> msgAnswers;
+    QQueue<std::optional<QString>> inputAnswers;
+    QQueue<QString> fileAnswers;
+    // Runs when a message box is shown, before it is answered.
+    std::function<void(const MsgCall &)> onMsgBox;
+
+    QList<MsgCall> msgCalls;
+    QList<InputCall> inputCalls;
+    QList<FileDialogRequest> fileCalls;
+    QList<QPair<QString, QStringList>> startedPrograms;
+    int doEventsCalls = 0;
+    bool startProgramResult = true;
+    QHash<QString, QString> environment;
+    QPointer<QWidget> activeWindow;
+    bool useRealActiveWindow = true;
+
+    MsgAnswer MsgBox(const QString &text, const QString &title, MsgButtons buttons,
+                     MsgIcon icon) override;
+    std::optional<QString> InputBox(const QString &prompt, const QString &title,
+                                    const QString &defaultText) override;
+    QString ShowFileDialog(const FileDialogRequest &request, QWidget *owner) override;
+    void DoEvents() override;
+    bool StartProgram(const QString &program, const QStringList &arguments) override;
+    QString Environ(const QString &name) override;
+    QWidget *ActiveWindow() override;
+};

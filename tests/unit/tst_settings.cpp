@@ -1,0 +1,237 @@
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/AppState.h"
+#include "app/Settings.h"
+#include "app/TextFile.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TestMain.h"
+
+namespace {
+
+// The five settings as one comparable value.
+struct Values {
+    QString historyFile;
+    bool updateHistory;
+    qint32 hotKey;
+    qint32 hotKeyStatus;
+    qint32 newWindow;
+    bool operator==(const Values &) const = default;
+};
+
+Values Current() {
+    const AppState &app = App();
+    return {app.HistoryFile, app.UpdateHistory, app.HotKey, app.HotKeyStatus, app.NewWindow};
+}
+
+const Values Defaults{QString(), false, 27, 2, 1};
+
+}  // namespace
+
+namespace QTest {
+template <>
+char *toString(const Values &v) {
+    return qstrdup(QStringLiteral("{%1, %2, %3, %4, %5}")
+                       .arg(v.historyFile)
+                       .arg(v.updateHistory)
+                       .arg(v.hotKey)
+                       .arg(v.hotKeyStatus)
+                       .arg(v.newWindow)
+                       .toUtf8());
+}
+}  // namespace QTest
+
+Q_DECLARE_METATYPE(Values)
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    void WriteSettings(const QByteArray &bytes) {
+        QFile file(SettingsFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    QByteArray ReadSettings() {
+        QFile file(SettingsFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void init() {
+        ResetAppState();
+        App().AppPath = dir_.path() + QLatin1Char('/');
+        QFile::remove(SettingsFilePath());
+    }
+
+    void reads_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Values>("expected");
+        QTest::addColumn<QString>("message");  // the malformed item, or empty for no box
+
+        const QByteArray base = "[Webvane2 Settings]\r\n \r\n";
+        QTest::newRow("first-run file")
+            << base + "Toolbar = True\r\nAddressBar = True\r\nHistoryFile = \r\n"
+                      "UpdateHistory = False\r\nHotKey = 27\r\nHotKeyStatus = 2\r\nNewWindow = 1\r\n"
+            << Values{QString(), false, 27, 2, 1} << QString();
+        QTest::newRow("keys in capitals, blanks anywhere")
+            << base + "HOTKEY=65\r\n   hotkeystatus   =   3   \r\nNewWindow =2\r\n"
+            << Values{QString(), false, 65, 3, 2} << QString();
+        QTest::newRow("history name keeps its case")
+            << QByteArray("HistoryFile = My History.txt\r\n")
+            << Values{"My History.txt", false, 0, 0, 0} << QString();
+        QTest::newRow("leading number, blanks inside, halves to even")
+            << QByteArray("hotkey = 27abc\r\nhotkeystatus = 2.5\r\nnewwindow = 3.5\r\n")
+            << Values{QString(), false, 27, 2, 4} << QString();
+        QTest::newRow("no number gives 0, blanks inside ignored")
+            << QByteArray("hotkey = abc\r\nnewwindow = 1 2\r\nhotkeystatus = -7\r\n")
+            << Values{QString(), false, 0, -7, 12} << QString();
+        QTest::newRow("exponent and hexadecimal")
+            << QByteArray("hotkey = 1e2\r\nnewwindow = &h1B\r\n")
+            << Values{QString(), false, 100, 0, 27} << QString();
+        QTest::newRow("32-bit limits")
+            << QByteArray("hotkey = 2147483647\r\nnewwindow = -2147483648\r\n")
+            << Values{QString(), false, 2147483647, 0, -2147483648} << QString();
+        QTest::newRow("updatehistory as numbers")
+            << QByteArray("updatehistory = -1\r\n") << Values{QString(), true, 0, 0, 0} << QString();
+        QTest::newRow("updatehistory 0")
+            << QByteArray("updatehistory = true\r\nupdatehistory = 0\r\n")
+            << Values{QString(), false, 0, 0, 0} << QString();
+        QTest::newRow("last occurrence wins, unknown and empty keys ignored")
+            << QByteArray("hotkey = 1\r\ncolour = red\r\n= 5\r\nhotkey = 2\r\n")
+            << Values{QString(), false, 2, 0, 0} << QString();
+        QTest::newRow("comment marks and empty lines")
+            << QByteArray(";x\r\n*x\r\n(x\r\n\\x\r\n'x\r\n[x\r\n{x\r\n:x\r\n/x\r\n\r\nhotkey = 9\r\n")
+            << Values{QString(), false, 9, 0, 0} << QString();
+        QTest::newRow("later = belongs to the value")
+            << QByteArray("historyfile = a=b.txt\r\n") << Values{"a=b.txt", false, 0, 0, 0}
+            << QString();
+        QTest::newRow("toolbar False is not read back")
+            << QByteArray("Toolbar = False\r\nAddressBar = False\r\n")
+            << Values{QString(), false, 0, 0, 0} << QString();
+
+        QTest::newRow("updatehistory yes: defaults, no box")
+            << QByteArray("historyfile = h.txt\r\nhotkey = 5\r\nupdatehistory = yes\r\nhotkey = 6\r\n")
+            << Values{"h.txt", false, 27, 2, 1} << QString();
+        QTest::newRow("updatehistory empty: defaults, no box")
+            << QByteArray("updatehistory =\r\n") << Defaults << QString();
+        QTest::newRow("number beyond 32 bits: defaults")
+            << QByteArray("hotkey = 2147483648\r\n") << Defaults << QString();
+        QTest::newRow("number beyond a double: defaults")
+            << QByteArray("hotkey = 1e999\r\n") << Defaults << QString();
+        QTest::newRow("line without = shows the box, then defaults")
+            << QByteArray("historyfile = keep.txt\r\nHotKey 65\r\nnewwindow = 2\r\n")
+            << Values{"keep.txt", false, 27, 2, 1} << QString("hotkey 65");
+        QTest::newRow("comma cuts a name; the rest is malformed")
+            << QByteArray("historyfile = a,b.txt\r\n") << Values{"a", false, 27, 2, 1}
+            << QString("b.txt");
+        QTest::newRow("unterminated quote: defaults, no box")
+            << QByteArray("hotkey = 5\r\n\"hotkey = 6\r\n") << Defaults << QString();
+        QTest::newRow("binary garbage")
+            << QByteArray("\x01\x02\xff\xfe\x80", 5) << Defaults << QString("\x01\x02\u00ff\u00fe\u0080");
+        QTest::newRow("NUL bytes") << QByteArray("hotkey = 4\0\0\r\n", 14)
+                                   << Values{QString(), false, 4, 0, 0} << QString();
+        QTest::newRow("no NewWindow line leaves 0")
+            << QByteArray("HotKey = 27\r\nHotKeyStatus = 2\r\n") << Values{QString(), false, 27, 2, 0}
+            << QString();
+    }
+
+    void reads() {
+        QFETCH(QByteArray, file);
+        QFETCH(Values, expected);
+        QFETCH(QString, message);
+        WriteSettings(file);
+        ScriptedUiServices ui;
+        LoadSettings();
+        QCOMPARE(Current(), expected);
+        if (message.isEmpty()) {
+            QCOMPARE(ui.msgCalls.size(), 0);
+        } else {
+            QCOMPARE(ui.msgCalls.size(), 1);
+            QCOMPARE(ui.msgCalls[0].text,
+                     "|" + message +
+                         "| The settings in configuration file is saved to unknown format! "
+                         "Program will use default settings!");
+            QCOMPARE(ui.msgCalls[0].title, QStringLiteral("Webvane: Error"));
+            QCOMPARE(ui.msgCalls[0].buttons, MsgButtons::Ok);
+            QCOMPARE(ui.msgCalls[0].icon, MsgIcon::Critical);
+        }
+        // Reading never writes.
+        QCOMPARE(ReadSettings(), file);
+    }
+
+    void missingOrUnreadableFileGivesDefaults() {
+        ScriptedUiServices ui;
+        App().HistoryFile = QStringLiteral("kept.txt");
+        LoadSettings();
+        QCOMPARE(Current(), (Values{"kept.txt", false, 27, 2, 1}));
+        QVERIFY(QDir().mkdir(SettingsFilePath()));
+        App().HotKey = 3;
+        LoadSettings();
+        QCOMPARE(App().HotKey, 27);
+        QVERIFY(QDir().rmdir(SettingsFilePath()));
+        QCOMPARE(ui.msgCalls.size(), 0);
+    }
+
+    void aHugeLineIsHandled() {
+        WriteSettings("hotkey = " + QByteArray(1 << 20, '7') + "\r\nnewwindow = 2\r\n");
+        ScriptedUiServices ui;
+        LoadSettings();
+        QCOMPARE(Current(), Defaults);
+        WriteSettings("x" + QByteArray(1 << 20, 'y') + "\r\n");
+        LoadSettings();
+        QCOMPARE(ui.msgCalls.size(), 1);
+        QVERIFY(ui.msgCalls[0].text.startsWith("|xyyy"));
+    }
+
+    void writesTheNineLines() {
+        // No main window: the last known check marks (both set at start).
+        SaveSettings();
+        QCOMPARE(ReadSettings(), QByteArray("[Webvane2 Settings]\r\n \r\nToolbar = True\r\n"
+                                            "AddressBar = True\r\nHistoryFile = \r\n"
+                                            "UpdateHistory = False\r\nHotKey = 0\r\n"
+                                            "HotKeyStatus = 0\r\nNewWindow = 0\r\n"));
+        AppState &app = App();
+        app.LastToolbarChecked = false;
+        app.HistoryFile = QStringLiteral("My Hist\u00f6ry.txt");
+        app.UpdateHistory = true;
+        app.HotKey = -5;
+        app.HotKeyStatus = 3;
+        app.NewWindow = 2147483647;
+        SaveSettings();
+        QCOMPARE(ReadSettings(), QByteArray("[Webvane2 Settings]\r\n \r\nToolbar = False\r\n"
+                                            "AddressBar = True\r\nHistoryFile = My Hist\xf6ry.txt\r\n"
+                                            "UpdateHistory = True\r\nHotKey = -5\r\n"
+                                            "HotKeyStatus = 3\r\nNewWindow = 2147483647\r\n"));
+    }
+
+    void roundTrip() {
+        AppState &app = App();
+        app.HistoryFile = QStringLiteral("Sub/History File.txt");
+        app.UpdateHistory = true;
+        app.HotKey = 112;
+        app.HotKeyStatus = 1;
+        app.NewWindow = 0;
+        const Values saved = Current();
+        SaveSettings();
+        ResetAppState();
+        App().AppPath = dir_.path() + QLatin1Char('/');
+        ScriptedUiServices ui;
+        LoadSettings();
+        QCOMPARE(Current(), saved);
+        QCOMPARE(ui.msgCalls.size(), 0);
+    }
+
+    void unwritableTargetIsSilentAndKeepsNothingHalfWritten() {
+        ScriptedUiServices ui;
+        App().AppPath = dir_.filePath(QStringLiteral("no/such/dir/"));
+        SaveSettings();
+        QVERIFY(!QFile::exists(SettingsFilePath()));
+        QCOMPARE(ui.msgCalls.size(), 0);
+    }
+};
+
+WEBVANE_TEST_MAIN(SettingsTest)
+#include "tst_settings.moc"

@@ -1,0 +1,102 @@
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/TextFile.h"
+#include "tests/support/TestMain.h"
+
+class TextFileTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString Write(const QByteArray &bytes) {
+        const QString path = dir_.filePath(QStringLiteral("f.txt"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+        return path;
+    }
+
+private slots:
+    void readsFields_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("one line") << QByteArray("abc\r\n") << QStringList{"abc"};
+        QTest::newRow("no final line end") << QByteArray("abc") << QStringList{"abc"};
+        QTest::newRow("lone LF") << QByteArray("a\nb\n") << QStringList{"a", "b"};
+        QTest::newRow("lone CR") << QByteArray("a\rb") << QStringList{"a", "b"};
+        QTest::newRow("comma splits") << QByteArray("a,b\r\nc\r\n") << QStringList{"a", "b", "c"};
+        QTest::newRow("comma at line end") << QByteArray("a,\r\nb") << QStringList{"a", "", "b"};
+        QTest::newRow("leading blanks skipped")
+            << QByteArray("   a b \r\n\tc") << QStringList{"a b ", "c"};
+        QTest::newRow("empty line is an empty field")
+            << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"};
+        QTest::newRow("quoted keeps comma") << QByteArray("\"a,b\",c\r\n")
+                                            << QStringList{"a,b", "c"};
+        QTest::newRow("after closing quote up to comma is passed over")
+            << QByteArray("\"a\"xyz,b\r\n") << QStringList{"a", "b"};
+        QTest::newRow("quote spans lines") << QByteArray("\"a\r\nb\"\r\nc")
+                                           << QStringList{"a\r\nb", "c"};
+        QTest::newRow("8-bit bytes") << QByteArray("caf\xe9\r\n") << QStringList{"caf\u00e9"};
+        QTest::newRow("NUL bytes") << QByteArray("a\0b\r\n", 5) << QStringList{QString("a") + QChar(0) + "b"};
+    }
+
+    void readsFields() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, fields);
+        TextFileReader reader;
+        QCOMPARE(reader.Open(Write(bytes)), FileError::None);
+        QStringList read;
+        while (!reader.AtEnd()) {
+            QString field;
+            QCOMPARE(reader.ReadField(field), FileError::None);
+            read << field;
+        }
+        QCOMPARE(read, fields);
+        QString field;
+        QCOMPARE(reader.ReadField(field), FileError::InputPastEnd);
+    }
+
+    void errors() {
+        TextFileReader reader;
+        QCOMPARE(reader.Open(dir_.filePath(QStringLiteral("missing.txt"))), FileError::NotFound);
+        QCOMPARE(reader.Open(dir_.path()), FileError::PathAccess);
+
+        QCOMPARE(reader.Open(Write(QByteArray())), FileError::None);
+        QVERIFY(reader.AtEnd());
+        QString field;
+        QCOMPARE(reader.ReadField(field), FileError::InputPastEnd);
+
+        QCOMPARE(reader.Open(Write("\"never closed\r\nmore")), FileError::None);
+        QCOMPARE(reader.ReadField(field), FileError::InputPastEnd);
+        QVERIFY(reader.AtEnd());
+    }
+
+    void writesLinesWithCrLfAndReplacesAtomically() {
+        const QString path = dir_.filePath(QStringLiteral("w.txt"));
+        QCOMPARE(WriteTextLines(path, {"one", "", "caf\u00e9"}), FileError::None);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("one\r\n\r\ncaf\xe9\r\n"));
+        file.close();
+        QCOMPARE(FileLength(path).length, 13);
+        QCOMPARE(FileLength(dir_.filePath(QStringLiteral("none"))).error, FileError::NotFound);
+
+        // A read-only file is not replaced, and a failed write keeps the old bytes.
+        QFile::setPermissions(path, QFileDevice::ReadOwner);
+        if (QFileInfo(path).isWritable()) QSKIP("running with rights that ignore file modes");
+        QVERIFY(WriteTextLines(path, {"new"}) != FileError::None);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("one\r\n\r\ncaf\xe9\r\n"));
+    }
+
+    void writeErrors() {
+        QCOMPARE(WriteTextLines(QString(), {"x"}), FileError::PathNotFound);
+        QCOMPARE(WriteTextLines(dir_.path(), {"x"}), FileError::PathAccess);
+        QCOMPARE(WriteTextLines(dir_.filePath(QStringLiteral("no/such/dir/f.txt")), {"x"}),
+                 FileError::PathNotFound);
+    }
+};
+
+WEBVANE_TEST_MAIN(TextFileTest)
+#include "tst_textfile.moc"
