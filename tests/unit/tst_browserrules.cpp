@@ -1,0 +1,93 @@
+#include <QComboBox>
+#include <QTest>
+
+#include "browser/BrowserLayout.h"
+#include "browser/Navigation.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TestMain.h"
+
+class BrowserRulesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void progressCaption_data() {
+        QTest::addColumn<int>("progress");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("caption");  // "-" for no change
+        QTest::newRow("quarter") << 25 << 100 << "Loading: 25% Completed - Webvane";
+        QTest::newRow("50 of 200") << 50 << 200 << "Loading: 25% Completed - Webvane";
+        QTest::newRow("rounded down") << 199 << 200 << "Loading: 99% Completed - Webvane";
+        QTest::newRow("one of many") << 1 << 1000000 << "Loading: 0% Completed - Webvane";
+        QTest::newRow("complete") << 200 << 200 << "Page - Webvane";
+        QTest::newRow("beyond total") << 300 << 200 << "Page - Webvane";
+        QTest::newRow("total 0") << 5 << 0 << "Page - Webvane";
+        QTest::newRow("negative total") << 5 << -1 << "Page - Webvane";
+        QTest::newRow("zero amount") << 0 << 100 << "-";
+        QTest::newRow("negative amount") << -1 << -1 << "-";
+        QTest::newRow("large values") << 2147483646 << 2147483647
+                                      << "Loading: 99% Completed - Webvane";
+    }
+    void progressCaption() {
+        QFETCH(int, progress);
+        QFETCH(int, total);
+        QFETCH(QString, caption);
+        const std::optional<QString> result = ProgressCaption(progress, total, "Page");
+        QCOMPARE(result.value_or("-"), caption);
+        QCOMPARE(ProgressCaption(5, 5, QString()).value(), QStringLiteral(" - Webvane"));
+    }
+
+    void addressListRule() {
+        QComboBox list;
+        list.addItems({"http://a/", "http://b/"});
+        QVERIFY(ShouldAddToAddressList(true, "http://c/", &list));
+        QVERIFY(!ShouldAddToAddressList(false, "http://c/", &list));
+        QVERIFY(!ShouldAddToAddressList(true, "http://a/", &list));  // entry 0
+        QVERIFY(!ShouldAddToAddressList(true, "http://b/", &list));
+        QVERIFY(ShouldAddToAddressList(true, "HTTP://a/", &list));  // compared with case
+        QVERIFY(!ShouldAddToAddressList(true, "about:blank", &list));
+        QVERIFY(ShouldAddToAddressList(true, "about:blank#x", &list));
+        QVERIFY(ShouldAddToAddressList(true, QString(), &list));
+    }
+
+    void barsHeight_data() {
+        QTest::addColumn<bool>("toolbar");
+        QTest::addColumn<bool>("addressBar");
+        QTest::addColumn<double>("toolbarHeight");
+        QTest::addColumn<double>("addressHeight");
+        QTest::addColumn<int>("height");
+        QTest::newRow("both") << true << true << 49.0 << 21.0 << 71;
+        QTest::newRow("toolbar") << true << false << 49.0 << 21.0 << 50;
+        QTest::newRow("address bar") << false << true << 49.0 << 21.0 << 22;
+        QTest::newRow("neither") << false << false << 49.0 << 21.0 << 1;
+        QTest::newRow("halves to even") << true << true << 48.5 << 21.5 << 71;
+    }
+    void barsHeight() {
+        QFETCH(bool, toolbar);
+        QFETCH(bool, addressBar);
+        QFETCH(double, toolbarHeight);
+        QFETCH(double, addressHeight);
+        QFETCH(int, height);
+        QCOMPARE(BarsHeightFor(toolbar, toolbarHeight, addressBar, addressHeight), height);
+    }
+
+    void newWindowPolicy() {
+        ScriptedUiServices ui;
+        QVERIFY(RefuseNewWindow(0));
+        QVERIFY(!RefuseNewWindow(2));
+        QVERIFY(!RefuseNewWindow(7));
+        QVERIFY(!RefuseNewWindow(-1));
+        QCOMPARE(ui.msgCalls.size(), 0);
+        ui.msgAnswers << MsgAnswer::Yes << MsgAnswer::No;
+        QVERIFY(!RefuseNewWindow(1));
+        QVERIFY(RefuseNewWindow(1));
+        QCOMPARE(ui.msgCalls.size(), 2);
+        QCOMPARE(ui.msgCalls[0].text,
+                 QStringLiteral(
+                     "The web page is trying to open new window! Do you want to open it?"));
+        QCOMPARE(ui.msgCalls[0].title, QStringLiteral("Webvane"));
+        QCOMPARE(ui.msgCalls[0].buttons, MsgButtons::YesNo);
+        QCOMPARE(ui.msgCalls[0].icon, MsgIcon::None);
+    }
+};
+
+WEBVANE_TEST_MAIN(BrowserRulesTest)
+#include "tst_browserrules.moc"
