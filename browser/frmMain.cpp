@@ -89,7 +89,13 @@ frmMain::frmMain() {
     cAddress->setMaxCount(MaxAddressListEntries);
     cAddress->setFixedHeight(AddressBarDesignHeight);
     cAddress->setEditText(QStringLiteral("about:blank"));
+    // Keys reach the combo box first, which hands them to its edit field
+    // without passing that field's filters; keys sent to the field itself
+    // come straight to it. Both are watched.
+    cAddress->installEventFilter(this);
     cAddress->lineEdit()->installEventFilter(this);
+    // As in any browser, a new window's address bar takes the keyboard.
+    cAddress->setFocus();
 
     BuildToolbar();
     BuildMenus();
@@ -289,7 +295,8 @@ void frmMain::resizeEvent(QResizeEvent *event) {
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == cAddress->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == cAddress || watched == cAddress->lineEdit()) &&
+        event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             wbBrowser->Navigate(cAddress->currentText());

@@ -1,0 +1,98 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tests/support/TestMain.h"
+#include "tests/support/XTools.h"
+
+// Drives the built program as a person does: real key presses through the X
+// server, closing through the window manager, then the files it leaves.
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+    // Copies the program alone into a fresh directory and starts it there.
+    bool Start(QTemporaryDir &dir, QProcess &process) {
+        const QString copy = dir.filePath(QStringLiteral("webvane"));
+        if (!QFile::copy(QStringLiteral(WEBVANE_EXECUTABLE), copy)) return false;
+        process.setProgram(copy);
+        process.setWorkingDirectory(QDir::tempPath());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+        return process.waitForStarted();
+    }
+
+    static QByteArray Read(const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void Key(const QString &window, const QString &keys) {
+        XDoTool({"windowactivate", "--sync", window});
+        XDoTool({"key", "--clearmodifiers", keys});
+    }
+
+private slots:
+    void firstRunLeavesDefaultSettings() {
+        QTemporaryDir dir;
+        QProcess program;
+        QVERIFY(Start(dir, program));
+        const QStringList windows = WaitForWindows(QStringLiteral("Webvane$"));
+        QCOMPARE(windows.size(), 1);
+        QVERIFY(!QFile::exists(dir.filePath("webvane2.ini")));
+        // The window manager's close action is what the close box does.
+        Key(windows[0], QStringLiteral("alt+F4"));
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(Read(dir.filePath("webvane2.ini")),
+                 QByteArray("[Webvane2 Settings]\r\n \r\nToolbar = True\r\nAddressBar = True\r\n"
+                            "HistoryFile = \r\nUpdateHistory = False\r\nHotKey = 27\r\n"
+                            "HotKeyStatus = 2\r\nNewWindow = 1\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 (QStringList{"webvane", "webvane2.ini"}));
+    }
+
+    void browsesOpensAWindowAndCloses() {
+        QTemporaryDir dir;
+        QFile settings(dir.filePath("webvane2.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("HotKey = 113\r\nHotKeyStatus = 0\r\nNewWindow = 2\r\nUpdateHistory = True\r\n");
+        settings.close();
+        QProcess program;
+        QVERIFY(Start(dir, program));
+        const QStringList main = WaitForWindows(QStringLiteral("Webvane$"));
+        QCOMPARE(main.size(), 1);
+
+        // The address bar has the focus: select its text, type, press Enter.
+        const QString page = QUrl::fromLocalFile(WEBVANE_FIXTURES "/web/page1.html").toString();
+        Key(main[0], QStringLiteral("ctrl+a"));
+        XDoTool({"type", "--delay", "5", page});
+        XDoTool({"key", "Return"});
+        QCOMPARE(WaitForWindows(QStringLiteral("^Page One - Webvane$")).size(), 1);
+
+        // File > New > Window opens a second window on the same page.
+        Key(main[0], QStringLiteral("ctrl+n"));
+        QVERIFY(QTest::qWaitFor(
+            [] { return WaitForWindows(QStringLiteral("^Page One - Webvane$")).size() == 2; },
+            20000));
+        const QStringList both = WaitForWindows(QStringLiteral("^Page One - Webvane$"));
+        const QString extra = both[0] == main[0] ? both[1] : both[0];
+
+        // File > Close in each: the program ends with the last one.
+        Key(extra, QStringLiteral("ctrl+q"));
+        QVERIFY(QTest::qWaitFor(
+            [] { return WaitForWindows(QStringLiteral("^Page One - Webvane$"), 2000).size() == 1; },
+            20000));
+        QCOMPARE(program.state(), QProcess::Running);
+        Key(main[0], QStringLiteral("ctrl+q"));
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(Read(dir.filePath("webvane2.ini")),
+                 QByteArray("[Webvane2 Settings]\r\n \r\nToolbar = True\r\nAddressBar = True\r\n"
+                            "HistoryFile = \r\nUpdateHistory = True\r\nHotKey = 113\r\n"
+                            "HotKeyStatus = 0\r\nNewWindow = 2\r\n"));
+    }
+};
+
+WEBVANE_TEST_MAIN(ProgramTest)
+#include "tst_program.moc"

@@ -1,0 +1,454 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QWebEngineView>
+
+#include "app/AppState.h"
+#include "app/Settings.h"
+#include "app/Twips.h"
+#include "app/WindowLifetime.h"
+#include "browser/WebBrowser.h"
+#include "browser/frmMain.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TestMain.h"
+
+namespace {
+
+QString Fixture(const QString &name) {
+    return QUrl::fromLocalFile(QStringLiteral(WEBVANE_FIXTURES "/web/") + name)
+        .toString(QUrl::FullyEncoded);
+}
+
+QStringList Items(const QComboBox *box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    return items;
+}
+
+QList<frmMain *> BrowserWindows() {
+    QList<frmMain *> windows;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *f = qobject_cast<frmMain *>(w)) windows << f;
+    }
+    return windows;
+}
+
+// Plain popup views the engine opened for pages, outside the program's windows.
+int PopupViews() {
+    int count = 0;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QWebEngineView *>(w) && w->isVisible()) ++count;
+    }
+    return count;
+}
+
+void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+}  // namespace
+
+class BrowserWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    frmMain *OpenMain() {
+        auto *window = new frmMain;
+        App().MainWindow = window;
+        window->Load();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window)) return nullptr;
+        return window;
+    }
+
+    // Types `address` into the address bar and presses Enter, then waits for
+    // the page name in the caption.
+    static bool Go(frmMain *window, const QString &address, const QString &title) {
+        window->cAddress->setEditText(address);
+        QTest::keyClick(window->cAddress, Qt::Key_Return);
+        return QTest::qWaitFor(
+            [&] { return window->windowTitle() == title + QStringLiteral(" - Webvane"); }, 15000);
+    }
+
+private slots:
+    void init() {
+        ResetAppState();
+        App().AppPath = dir_.path() + QLatin1Char('/');
+        App().UpdateHistory = true;
+        App().NewWindow = 2;
+    }
+
+    void cleanup() {
+        for (frmMain *w : BrowserWindows()) delete w;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QWebEngineView *>(w)) delete w;
+        }
+        FlushDeletes();
+    }
+
+    void startsAsDesigned() {
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Webvane"));
+        QCOMPARE(w->cAddress->currentText(), QStringLiteral("about:blank"));
+        QCOMPARE(w->cAddress->count(), 0);
+        QCOMPARE(w->tToolbar->height(), 49);
+        QCOMPARE(w->cAddress->height(), 21);
+        QVERIFY(w->pbSysTray->isHidden());
+        QCOMPARE(w->tTimer->interval(), 10);
+        QVERIFY(w->tTimer->isActive());
+        QCOMPARE(OuterWidthTwips(w), 9480);
+        QCOMPARE(qAbs(OuterHeightTwips(w) - 6795) <= 15, true);
+        const QRect screen = w->screen()->availableGeometry();
+        QVERIFY(qAbs(w->frameGeometry().center().x() - screen.center().x()) <= 1);
+        QStringList keys;
+        for (QAction *a : w->tToolbar->actions()) keys << a->text() + "/" + a->data().toString();
+        QCOMPARE(keys, (QStringList{"Back/back", "Forward/forward", "Stop/stop", "Refresh/refresh",
+                                    "Home/home", "Search/search", "History/history",
+                                    "Print/print"}));
+    }
+
+    void layout_data() {
+        QTest::addColumn<bool>("toolbar");
+        QTest::addColumn<bool>("addressBar");
+        QTest::addColumn<int>("addressTop");
+        QTest::addColumn<int>("pageTop");
+        QTest::newRow("both") << true << true << 49 << 71;
+        QTest::newRow("toolbar only") << true << false << 49 << 50;
+        QTest::newRow("address bar only") << false << true << 0 << 22;
+        QTest::newRow("neither") << false << false << 0 << 1;
+    }
+    void layout() {
+        QFETCH(bool, toolbar);
+        QFETCH(bool, addressBar);
+        QFETCH(int, addressTop);
+        QFETCH(int, pageTop);
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        if (!toolbar) w->mnuStandardButtons->trigger();
+        if (!addressBar) w->mnuAddressBar->trigger();
+        QCOMPARE(w->mnuStandardButtons->isChecked(), toolbar);
+        QCOMPARE(w->mnuAddressBar->isChecked(), addressBar);
+        QCOMPARE(w->tToolbar->isHidden(), !toolbar);
+        QCOMPARE(w->cAddress->isHidden(), !addressBar);
+        const QWidget *inner = w->innerArea();
+        auto check = [&] {
+            QCOMPARE(w->cAddress->y(), addressTop);
+            QCOMPARE(w->cAddress->width(), inner->width());
+            QCOMPARE(w->wbBrowser->geometry(),
+                     QRect(0, pageTop, inner->width(), inner->height() - pageTop));
+        };
+        check();
+        // A later resize keeps the page area right below the visible bars.
+        w->resize(w->width() + 120, w->height() + 80);
+        QTRY_COMPARE(w->wbBrowser->width(), inner->width());
+        check();
+    }
+
+    void toggledTwiceReturnsToFirstLayout() {
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        const QRect address = w->cAddress->geometry();
+        const QRect page = w->wbBrowser->geometry();
+        w->mnuStandardButtons->trigger();
+        QVERIFY(w->wbBrowser->geometry() != page);
+        w->mnuStandardButtons->trigger();
+        QCOMPARE(w->cAddress->geometry(), address);
+        QCOMPARE(w->wbBrowser->geometry(), page);
+        QVERIFY(w->mnuStandardButtons->isChecked());
+    }
+
+    void minimumSizeSpringsBack() {
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        w->resize(200, 150);
+        QTRY_VERIFY(OuterWidthTwips(w) >= 7200 && OuterHeightTwips(w) >= 5400);
+        QTRY_COMPARE(w->wbBrowser->width(), w->innerArea()->width());
+        QCOMPARE(w->wbBrowser->y() + w->wbBrowser->height(), w->innerArea()->height());
+        QVERIFY(OuterWidthTwips(w) <= 7200 + 15 && OuterHeightTwips(w) <= 5400 + 15);
+    }
+
+    void menuTree() {
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        QStringList top;
+        for (QAction *a : w->menuBar()->actions()) top << a->objectName();
+        QCOMPARE(top, (QStringList{"mnuFile", "mnuEdit", "mnuView", "mnuTools", "mnuWindow2",
+                                   "mnuHelp", "mnuSysTray"}));
+        QVERIFY(!w->mnuSysTray->menuAction()->isVisible());
+
+        // name, caption, shortcut, enabled, checked ("-" not checkable)
+        struct Row {
+            const char *name, *caption, *shortcut;
+            bool enabled;
+            const char *checked;
+        };
+        const QList<QPair<QMenu *, QList<Row>>> menus = {
+            {w->mnuFile,
+             {{"mnuNew", "New   ", "", true, "-"},
+              {"mnuOpen", "Open    ", "Ctrl+O", true, "-"},
+              {"mnuSave", "Save   ", "Ctrl+S", false, "-"},
+              {"mnuSaveAs", "Save As...   ", "", false, "-"},
+              {"mnuSeperator10", "", "", true, "-"},
+              {"mnuPrint", "Print...   ", "Ctrl+P", false, "-"},
+              {"mnuSeperator20", "", "", true, "-"},
+              {"mnuClose", "Close   ", "Ctrl+Q", true, "-"}}},
+            {w->mnuNew, {{"mnuWindow", "Window   ", "Ctrl+N", true, "-"}}},
+            {w->mnuEdit,
+             {{"mnuCut", "Cut   ", "Ctrl+X", false, "-"},
+              {"mnuCopy", "Copy   ", "Ctrl+C", false, "-"},
+              {"mnuPaste", "Paste   ", "Ctrl+V", false, "-"},
+              {"mnuDelete", "Delete   ", "Del", false, "-"},
+              {"mnuSelectAll", "Select All   ", "Ctrl+A", false, "-"},
+              {"mnuSeperator30", "", "", true, "-"},
+              {"mnuFind", "Find...   ", "Ctrl+F", false, "-"},
+              {"mnuFindNext", "Find Next   ", "F3", false, "-"},
+              {"mnuSeperator31", "", "", true, "-"},
+              {"mnuEditHistory", "History   ", "", true, "-"}}},
+            {w->mnuView,
+             {{"mnuToolbar", "Toolbars   ", "", true, "-"},
+              {"mnuExplorerBar", "Explorer Bar   ", "", true, "-"},
+              {"mnuSeperator60", "", "", true, "-"},
+              {"mnuGoTo", "Go   ", "", true, "-"},
+              {"mnuStop", "Stop   ", "", true, "-"},
+              {"mnuRefresh", "Refresh   ", "", true, "-"}}},
+            {w->mnuToolbar,
+             {{"mnuStandardButtons", "Standard Buttons   ", "", true, "yes"},
+              {"mnuAddressBar", "Address Bar   ", "", true, "yes"},
+              {"mnuSeperator50", "", "", true, "-"},
+              {"mnuCustomize", "Customize   ", "", false, "-"}}},
+            {w->mnuExplorerBar,
+             {{"mnuSearch", "Search   ", "", false, "-"},
+              {"mnuHistory", "History   ", "", false, "-"}}},
+            {w->mnuGoTo,
+             {{"mnuBack", "Back   ", "", true, "-"},
+              {"mnuForward", "Forward   ", "", true, "-"},
+              {"mnuSeperator70", "", "", true, "-"},
+              {"mnuHome", "Home   ", "", true, "-"}}},
+            {w->mnuTools, {{"mnuOptions", "Options   ", "", true, "-"}}},
+            {w->mnuWindow2,
+             {{"mnuHide", "Hide   ", "Ctrl+F1", true, "-"},
+              {"mnuShow", "Show   ", "Ctrl+F2", true, "-"},
+              {"mnuSeperator80", "", "", true, "-"},
+              {"mnuMinimize", "Minimize   ", "Ctrl+F3", true, "-"},
+              {"mnuUnload", "Unload   ", "Ctrl+F4", true, "-"},
+              {"mnuSeperator81", "", "", true, "-"},
+              {"mnuScreenshot", "Screenshot   ", "", true, "-"}}},
+            {w->mnuScreenshot,
+             {{"mnuPicture", "Area   ", "Ctrl+F5", true, "-"},
+              {"mnuBrowser", "Browser   ", "Ctrl+F6", false, "-"},
+              {"mnuActiveWindow", "Form   ", "Ctrl+F7", true, "-"},
+              {"mnuDesktop", "Screen   ", "Ctrl+F8", true, "-"},
+              {"mnuSeperator90", "", "", true, "-"},
+              {"mnuCamera", "Camera   ", "", false, "-"}}},
+            {w->mnuHelp,
+             {{"mnuContentsIndex", "Contents and Index   ", "", false, "-"},
+              {"mnuSeperator100", "", "", true, "-"},
+              {"mnuAbout", "About Webvane...   ", "", true, "-"}}},
+            {w->mnuSysTray,
+             {{"mnuSysTrayHide", "Hide   ", "", true, "-"},
+              {"mnuSysTrayShow", "Show   ", "", true, "-"},
+              {"mnuSysTrayS1", "", "", true, "-"},
+              {"mnuSysTrayOptions", "Options   ", "", true, "-"},
+              {"mnuSysTrayS2", "", "", true, "-"},
+              {"mnuSysTrayAbout", "About...   ", "", true, "-"},
+              {"mnuSysTrayS3", "", "", true, "-"},
+              {"mnuSysTrayClose", "Close   ", "", true, "-"}}},
+        };
+        for (const auto &[menu, rows] : menus) {
+            const QList<QAction *> actions = menu->actions();
+            QCOMPARE(actions.size(), rows.size());
+            for (int i = 0; i < rows.size(); ++i) {
+                const Row &row = rows[i];
+                QAction *a = actions[i];
+                QCOMPARE(a->objectName(), QString::fromLatin1(row.name));
+                QCOMPARE(a->isSeparator(), QByteArray(row.caption).isEmpty());
+                if (!a->isSeparator()) QCOMPARE(a->text(), QString::fromLatin1(row.caption));
+                QCOMPARE(a->shortcut().toString(), QString::fromLatin1(row.shortcut));
+                QCOMPARE(a->isEnabled(), row.enabled);
+                QCOMPARE(a->isCheckable() ? (a->isChecked() ? "yes" : "no") : "-", row.checked);
+            }
+        }
+    }
+
+    void navigationCaptionAddressAndList() {
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        QSignalSpy progress(w->wbBrowser, &WebBrowser::ProgressChange);
+        QVERIFY(Go(w, Fixture("page1.html"), "Page One"));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(w->cAddress->currentText(), Fixture("page1.html"));
+        QVERIFY(Go(w, Fixture("page2.html"), "Page Two"));
+        QVERIFY(Go(w, Fixture("page1.html"), "Page One"));
+        // Visited twice, added once; about:blank never.
+        QCOMPARE(Items(w->cAddress), (QStringList{Fixture("page1.html"), Fixture("page2.html")}));
+
+        w->mnuBack->trigger();
+        QTRY_COMPARE(w->cAddress->currentText(), Fixture("page2.html"));
+        w->tToolbar->actions()[1]->trigger();  // Forward
+        QTRY_COMPARE(w->cAddress->currentText(), Fixture("page1.html"));
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Page One - Webvane"));
+
+        // Search, History and Print do nothing.
+        for (int i : {5, 6, 7}) w->tToolbar->actions()[i]->trigger();
+        QCOMPARE(w->cAddress->currentText(), Fixture("page1.html"));
+
+        App().UpdateHistory = false;
+        QVERIFY(Go(w, Fixture("late_title.html"), "Late"));
+        QCOMPARE(w->cAddress->currentText(), Fixture("late_title.html"));
+        QCOMPARE(w->cAddress->count(), 2);
+    }
+
+    void framesetAddsOneEntry() {
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        QTRY_COMPARE(w->wbBrowser->LocationURL(), QStringLiteral("about:blank"));
+        QSignalSpy completions(w->wbBrowser, &WebBrowser::NavigateComplete2);
+        QVERIFY(Go(w, Fixture("frameset.html"), "Frameset"));
+        QTRY_COMPARE(completions.size(), 4);
+        QCOMPARE(Items(w->cAddress), QStringList{Fixture("frameset.html")});
+        QCOMPARE(w->cAddress->currentText(), Fixture("frameset.html"));
+    }
+
+    void newWindowPolicy_data() {
+        QTest::addColumn<int>("policy");
+        QTest::addColumn<int>("answer");  // -1 no question
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("cancel") << 0 << -1 << false;
+        QTest::newRow("ask, Yes") << 1 << int(MsgAnswer::Yes) << true;
+        QTest::newRow("ask, No") << 1 << int(MsgAnswer::No) << false;
+        QTest::newRow("allow") << 2 << -1 << true;
+    }
+    void newWindowPolicy() {
+        QFETCH(int, policy);
+        QFETCH(int, answer);
+        QFETCH(bool, opened);
+        App().NewWindow = policy;
+        ScriptedUiServices ui;
+        if (answer >= 0) ui.msgAnswers << MsgAnswer(answer);
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        QVERIFY(Go(w, Fixture("opener.html"), "Opener"));
+        QSignalSpy asked(w->wbBrowser, &WebBrowser::NewWindow2);
+        w->wbBrowser->view()->page()->runJavaScript(QStringLiteral("openPopup()"));
+        QVERIFY(asked.wait(10000));
+        QCOMPARE(ui.msgCalls.size(), answer >= 0 ? 1 : 0);
+        if (opened) {
+            QTRY_COMPARE(PopupViews(), 1);
+        } else {
+            QTest::qWait(200);
+            QCOMPARE(PopupViews(), 0);
+        }
+        QCOMPARE(BrowserWindows().size(), 1);
+        QCOMPARE(App().ExtraWindowCount, 0);
+    }
+
+    void additionalWindows() {
+        ScriptedUiServices ui;
+        frmMain *main = OpenMain();
+        QVERIFY(main);
+        main->cAddress->addItems({"http://one.invalid/", "http://one.invalid/", ""});
+        main->cAddress->setEditText(Fixture("page1.html"));
+        main->mnuWindow->trigger();
+        QCOMPARE(App().ExtraWindowCount, 1);
+        frmMain *first = App().ExtraWindows[1].window;
+        QVERIFY(first && first->isVisible());
+        QCOMPARE(Items(first->cAddress), Items(main->cAddress));
+        QTRY_COMPARE(first->windowTitle(), QStringLiteral("Page One - Webvane"));
+        QCOMPARE(Items(first->cAddress).size(), 4);  // its own visit joins its own list only
+        QCOMPARE(main->cAddress->count(), 3);
+
+        // A window opened from an additional window copies that window.
+        first->cAddress->setEditText(Fixture("page2.html"));
+        first->showMaximized();
+        QTRY_VERIFY(first->isMaximized());
+        first->mnuWindow->trigger();
+        frmMain *second = App().ExtraWindows[2].window;
+        QVERIFY(second);
+        QCOMPARE(Items(second->cAddress), Items(first->cAddress));
+        QTRY_COMPARE(second->windowTitle(), QStringLiteral("Page Two - Webvane"));
+        QVERIFY(second->isMaximized());
+
+        main->mnuWindow->trigger();
+        QCOMPARE(App().ExtraWindowCount, 3);
+        QCOMPARE(ui.msgCalls.size(), 0);
+
+        // A closed window keeps its slot: the next request is refused.
+        second->mnuClose->trigger();
+        FlushDeletes();
+        QVERIFY(!App().ExtraWindows[2].window);
+        QVERIFY(App().ExtraWindows[2].filled);
+        main->mnuWindow->trigger();
+        QCOMPARE(App().ExtraWindowCount, 3);
+        QCOMPARE(ui.msgCalls.size(), 1);
+        QCOMPARE(ui.msgCalls[0].text, QStringLiteral("No free resources! Restart Webvane!"));
+        QCOMPARE(ui.msgCalls[0].title, QStringLiteral("Webvane: Error"));
+        QCOMPARE(ui.msgCalls[0].buttons, MsgButtons::Ok);
+        QCOMPARE(ui.msgCalls[0].icon, MsgIcon::None);
+        QCOMPARE(BrowserWindows().size(), 3);
+    }
+
+    void fileOpen() {
+        ScriptedUiServices ui;
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        QTRY_COMPARE(w->wbBrowser->LocationURL(), QStringLiteral("about:blank"));
+        w->mnuOpen->trigger();  // cancelled
+        QCOMPARE(ui.fileCalls.size(), 1);
+        const FileDialogRequest &request = ui.fileCalls[0];
+        QCOMPARE(request.kind, FileDialogRequest::Kind::Open);
+        QCOMPARE(request.title, QStringLiteral("Open..."));
+        QCOMPARE(request.filter,
+                 QStringLiteral("Web Page (*.htm; *.html)|*.htm;*.html|All Files (*.*)|*.*"));
+        QCOMPARE(request.flags, 4);
+        QCOMPARE(request.initialDir, dir_.path());
+        QCOMPARE(w->cAddress->currentText(), QStringLiteral("about:blank"));
+
+        ui.fileAnswers << QStringLiteral(WEBVANE_FIXTURES "/web/page2.html");
+        w->mnuOpen->trigger();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Page Two - Webvane"));
+        QCOMPARE(w->cAddress->currentText(), Fixture("page2.html"));
+        QCOMPARE(Items(w->cAddress), QStringList{Fixture("page2.html")});
+    }
+
+    void unloadSavesMainWindowStateAndLifetime() {
+        ScriptedUiServices ui;
+        frmMain *main = OpenMain();
+        QVERIFY(main);
+        main->mnuWindow->trigger();
+        frmMain *extra = App().ExtraWindows[1].window;
+        QVERIFY(extra);
+        main->mnuStandardButtons->trigger();
+        extra->mnuAddressBar->trigger();  // its own bars are not saved
+        QSignalSpy last(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded);
+
+        extra->mnuClose->trigger();
+        FlushDeletes();
+        QFile settings(SettingsFilePath());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        const QByteArray text = settings.readAll();
+        QVERIFY(text.contains("Toolbar = False\r\nAddressBar = True\r\n"));
+        QCOMPARE(last.size(), 0);
+
+        // The main window closes by its close box; once it is gone, another
+        // unload still writes its last check marks.
+        main->close();
+        FlushDeletes();
+        QVERIFY(!App().MainWindow);
+        QCOMPARE(last.size(), 1);
+        QVERIFY(QFile::remove(SettingsFilePath()));
+        SaveSettings();
+        settings.close();
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("Toolbar = False\r\nAddressBar = True\r\n"));
+        QCOMPARE(BrowserWindows().size(), 0);
+    }
+};
+
+WEBVANE_TEST_MAIN(BrowserWindowTest)
+#include "tst_browserwindow.moc"
