@@ -14,9 +14,12 @@ private slots:
         QTest::addColumn<qint32>("value");
         QTest::addColumn<QString>("signedField");
         QTest::addColumn<QString>("plain");
-        QTest::newRow("zero") << 0 << " 0" << "0";
-        QTest::newRow("positive") << 1024 << " 1024" << "1024";
-        QTest::newRow("negative") << -50 << "-50" << "-50";
+        QTest::newRow("zero") << 0 << " 0"
+                              << "0";
+        QTest::newRow("positive") << 1024 << " 1024"
+                                  << "1024";
+        QTest::newRow("negative") << -50 << "-50"
+                                  << "-50";
         QTest::newRow("smallest") << std::numeric_limits<qint32>::min() << "-2147483648"
                                   << "-2147483648";
     }
@@ -58,14 +61,14 @@ private slots:
         QTest::addColumn<QPoint>("press");
         QTest::addColumn<QPoint>("pointer");
         QTest::addColumn<QRect>("drawn");
-        QTest::newRow("right and down") << QPoint(200, 150) << QPoint(260, 190)
-                                        << QRect(200, 150, 60, 40);
-        QTest::newRow("left and up") << QPoint(200, 150) << QPoint(150, 100)
-                                     << QRect(150, 100, 50, 50);
-        QTest::newRow("right and up") << QPoint(200, 150) << QPoint(230, 120)
-                                      << QRect(200, 120, 30, 30);
-        QTest::newRow("left and down") << QPoint(200, 150) << QPoint(190, 170)
-                                       << QRect(190, 150, 10, 20);
+        QTest::newRow("right and down")
+            << QPoint(200, 150) << QPoint(260, 190) << QRect(200, 150, 60, 40);
+        QTest::newRow("left and up")
+            << QPoint(200, 150) << QPoint(150, 100) << QRect(150, 100, 50, 50);
+        QTest::newRow("right and up")
+            << QPoint(200, 150) << QPoint(230, 120) << QRect(200, 120, 30, 30);
+        QTest::newRow("left and down")
+            << QPoint(200, 150) << QPoint(190, 170) << QRect(190, 150, 10, 20);
         QTest::newRow("click") << QPoint(200, 150) << QPoint(200, 150) << QRect(200, 150, 0, 0);
     }
     void selectionCoversTheDrag() {
@@ -74,8 +77,9 @@ private slots:
         QFETCH(QRect, drawn);
         QCOMPARE(SelectionRect(press.x(), press.y(), pointer.x(), pointer.y()), drawn);
         // The capture rectangle from the anchor and the signed distances is the same area.
-        QCOMPARE(CoveredRect(press.x(), press.y(), pointer.x() - press.x(), pointer.y() - press.y()),
-                 drawn);
+        QCOMPARE(
+            CoveredRect(press.x(), press.y(), pointer.x() - press.x(), pointer.y() - press.y()),
+            drawn);
     }
 
     void saveNeedsMoreThanOnePixel() {
@@ -102,10 +106,10 @@ private slots:
                                   << head + "1024 x 768 pixels\n\rApproximate Size:  2304 KB";
         QTest::newRow("1x1") << 1 << 1 << head + "1 x 1 pixels\n\rApproximate Size:  0 KB";
         QTest::newRow("-50x30") << -50 << 30 << head + "-50 x 30 pixels\n\rApproximate Size: -5 KB";
-        QTest::newRow("both negative") << -50 << -30
-                                       << head + "-50 x -30 pixels\n\rApproximate Size:  4 KB";
-        QTest::newRow("past 32 bits") << 40000 << 40000
-                                      << head + "40000 x 40000 pixels\n\rApproximate Size:  0 KB";
+        QTest::newRow("both negative")
+            << -50 << -30 << head + "-50 x -30 pixels\n\rApproximate Size:  4 KB";
+        QTest::newRow("past 32 bits")
+            << 40000 << 40000 << head + "40000 x 40000 pixels\n\rApproximate Size:  0 KB";
     }
     void propertiesText() {
         QFETCH(qint32, width);
