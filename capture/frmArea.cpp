@@ -284,18 +284,19 @@ void frmArea::Image1MouseDown(int button, double x, double y) {
     Text2->setText(QStringLiteral("Top: ") + SignedField(PictureCoordinate(y, TwipsPerPixelY())));
 }
 
+// The signed distance from the anchor to the pointer, shown and stored.
+void frmArea::StoreDragSize(double x, double y) {
+    ShotWidth = DragDistance(PictureCoordinate(x, TwipsPerPixelX()), ViewLeft, HScroll1->value());
+    ShotHeight = DragDistance(PictureCoordinate(y, TwipsPerPixelY()), ViewTop, VScroll1->value());
+    Text3->setText(QStringLiteral("Width: ") + Plain(ShotWidth));
+    Text4->setText(QStringLiteral("Height: ") + Plain(ShotHeight));
+}
+
 void frmArea::Image1MouseMove(int buttons, double x, double y) {
     HandlerScope scope(this);
     if (buttons != Qt::LeftButton) return;
     PlaceSelection(ViewLeft, ViewTop, GetViewX(CutToTwips(x)), GetViewY(CutToTwips(y)));
-    const qint32 w =
-        DragDistance(PictureCoordinate(x, TwipsPerPixelX()), ViewLeft, HScroll1->value());
-    const qint32 h =
-        DragDistance(PictureCoordinate(y, TwipsPerPixelY()), ViewTop, VScroll1->value());
-    Text3->setText(QStringLiteral("Width: ") + Plain(w));
-    Text4->setText(QStringLiteral("Height: ") + Plain(h));
-    ShotWidth = w;
-    ShotHeight = h;
+    StoreDragSize(x, y);
     Ui().DoEvents();
 }
 
@@ -303,14 +304,7 @@ void frmArea::Image1MouseUp(int, double x, double y) {
     HandlerScope scope(this);
     if (Selecting) {
         Selecting = false;
-        const qint32 w =
-            DragDistance(PictureCoordinate(x, TwipsPerPixelX()), ViewLeft, HScroll1->value());
-        const qint32 h =
-            DragDistance(PictureCoordinate(y, TwipsPerPixelY()), ViewTop, VScroll1->value());
-        Text3->setText(QStringLiteral("Width: ") + Plain(w));
-        Text4->setText(QStringLiteral("Height: ") + Plain(h));
-        ShotWidth = w;
-        ShotHeight = h;
+        StoreDragSize(x, y);
     }
     Command1->setEnabled(SaveAllowed(Shape1->width(), Shape1->height()));
 }

@@ -74,6 +74,7 @@ private:
     void BuildMenu();
     void UpdateShotMenu();
     void TakeShot();
+    void StoreDragSize(double x, double y);
     void SetViewScrollMaxima();
     void OnVScroll(int value);
     void OnHScroll(int value);
