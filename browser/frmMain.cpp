@@ -21,6 +21,7 @@
 #include "browser/ExtraWindows.h"
 #include "browser/Navigation.h"
 #include "browser/WebBrowser.h"
+#include "capture/CaptureCommands.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ frmMain::frmMain() {
     ApplyBarsLayout(this);
     CentreWithOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
     WindowLifetime::instance().Track(this);
+    ConnectCaptureCommands(this);
 }
 
 void frmMain::BuildToolbar() {

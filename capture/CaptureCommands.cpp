@@ -1,0 +1,71 @@
+#include "capture/CaptureCommands.h"
+
+#include <QAction>
+#include <QDir>
+
+#include "app/AppState.h"
+#include "app/UiServices.h"
+#include "browser/frmMain.h"
+#include "capture/frmArea.h"
+#include "capture/modShot.h"
+
+namespace {
+
+// Browser windows still loaded; when the last one goes, a hidden area
+// window would keep the program running with nothing on the screen.
+int loadedBrowserWindows = 0;
+
+void BrowserWindowUnloaded() {
+    if (--loadedBrowserWindows == 0) UnloadHiddenAreaShot();
+}
+
+// The inner size a window's own coordinates cover: for a browser window the
+// area below its menu bar.
+QSize InnerSize(const QWidget *window) {
+    if (const auto *browser = qobject_cast<const frmMain *>(window)) {
+        return browser->innerArea()->size();
+    }
+    return window->size();
+}
+
+}  // namespace
+
+void ConnectCaptureCommands(frmMain *window) {
+    ++loadedBrowserWindows;
+    QObject::connect(window, &QObject::destroyed, &BrowserWindowUnloaded);
+    QObject::connect(window->mnuPicture, &QAction::triggered, window, &ShowAreaShot);
+    QObject::connect(window->mnuActiveWindow, &QAction::triggered, window,
+                     &CaptureActiveWindowAndSave);
+    QObject::connect(window->mnuDesktop, &QAction::triggered, window, &CaptureScreenAndSave);
+}
+
+void CaptureActiveWindowAndSave() {
+    QWidget *active = Ui().ActiveWindow();
+    Picture picture;
+    if (active) {
+        const QSize inner = InnerSize(active);
+        picture = CaptureWindow(active, false, 0, 0, inner.width() + 8, inner.height() + 46);
+    }
+    SavePictureAs(picture, active);
+}
+
+void CaptureScreenAndSave() { SavePictureAs(CaptureScreen(), Ui().ActiveWindow()); }
+
+FileDialogRequest SavePictureRequest() {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.title = QStringLiteral("Save Picture As...");
+    request.filter = QStringLiteral("Bitmap Image (*.bmp)|*.bmp");
+    request.flags = 4;
+    request.initialDir = QDir::cleanPath(App().AppPath);
+    request.confirmOverwrite = false;
+    return request;
+}
+
+bool SavePictureAs(const Picture &picture, QWidget *owner) {
+    const QString fileName = Ui().ShowFileDialog(SavePictureRequest(), owner);
+    if (fileName.isEmpty()) return false;
+    picture.SaveAsBitmap(fileName);
+    Ui().DoEvents();
+    return true;
+}

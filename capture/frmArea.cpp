@@ -1,0 +1,410 @@
+#include "capture/frmArea.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <cmath>
+
+#include "app/Twips.h"
+#include "app/UiServices.h"
+#include "app/WindowLifetime.h"
+#include "capture/AreaShot.h"
+#include "capture/CaptureCommands.h"
+#include "capture/modShot.h"
+
+namespace {
+
+QPointer<frmArea> areaWindow;
+
+constexpr int MinOuterWidthTwips = 5490;
+constexpr int MinOuterHeightTwips = 5520;
+// Border of the boxes around the picture and the scroll bars, in pixels.
+constexpr int BoxBorder = 2;
+
+// The selection rectangle: a dotted outline, no fill, transparent to the
+// mouse so that the picture below gets every press.
+class SelectionShape : public QWidget {
+public:
+    explicit SelectionShape(QWidget *parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        if (width() == 0 || height() == 0) return;
+        QPainter painter(this);
+        painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
+        painter.drawRect(0, 0, width() - 1, height() - 1);
+    }
+};
+
+QFrame *MakeBox(QWidget *parent, const char *name, const QRect &geometry) {
+    auto *box = new QFrame(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    box->setLineWidth(BoxBorder);
+    box->setGeometry(geometry);
+    return box;
+}
+
+// A locked read-out drawn in the button colours, so that it reads like a
+// label.
+QLineEdit *MakeReadOut(QWidget *parent, const char *name, int left, const QString &text) {
+    auto *box = new QLineEdit(text, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::Base, colours.color(QPalette::Button));
+    colours.setColor(QPalette::Text, colours.color(QPalette::ButtonText));
+    box->setPalette(colours);
+    box->setGeometry(left, 10, 80, 19);
+    return box;
+}
+
+QAction *AddItem(QMenu *menu, const char *name, const char *caption) {
+    QAction *action =
+        caption ? menu->addAction(QString::fromLatin1(caption)) : menu->addSeparator();
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+int CutToTwips(double twips) { return static_cast<int>(std::floor(twips)); }
+
+}  // namespace
+
+// Marks a handler of the window as running. A window unloaded meanwhile
+// (Cancel clicked while a handler lets pending events run) is deleted only
+// after the outermost handler has returned.
+class frmArea::HandlerScope {
+public:
+    explicit HandlerScope(frmArea *window) : window_(window) { ++window_->handlerDepth_; }
+    ~HandlerScope() {
+        if (--window_->handlerDepth_ == 0 && window_->deletePending_) {
+            window_->deletePending_ = false;
+            QCoreApplication::postEvent(window_, new QDeferredDeleteEvent);
+        }
+    }
+    HandlerScope(const HandlerScope &) = delete;
+    HandlerScope &operator=(const HandlerScope &) = delete;
+
+private:
+    frmArea *window_;
+};
+
+frmArea::frmArea() {
+    setObjectName(QStringLiteral("frmArea"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Get Desktop Area Shot"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8.25);
+    setFont(font);
+
+    Text1 = MakeReadOut(this, "Text1", 8, QStringLiteral("Left: 0"));
+    Text2 = MakeReadOut(this, "Text2", 95, QStringLiteral("Top: 0"));
+    Text3 = MakeReadOut(this, "Text3", 182, QStringLiteral("Width: 0"));
+    Text4 = MakeReadOut(this, "Text4", 269, QStringLiteral("Height: 0"));
+
+    Picture1 = MakeBox(this, "Picture1", QRect(8, 40, 321, 241));
+    view_ = new QWidget(Picture1);
+    view_->setObjectName(QStringLiteral("Picture1View"));
+    view_->setGeometry(Picture1->contentsRect());
+    Image1 = new QLabel(view_);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->move(0, 0);
+    Image1->installEventFilter(this);
+    Shape1 = new SelectionShape(view_);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->hide();
+
+    Picture2 = MakeBox(this, "Picture2", QRect(330, 40, 21, 241));
+    VScroll1 = new QScrollBar(Qt::Vertical, Picture2);
+    VScroll1->setObjectName(QStringLiteral("VScroll1"));
+    VScroll1->setGeometry(BoxBorder, BoxBorder, 17, 237);
+    Picture3 = MakeBox(this, "Picture3", QRect(8, 282, 321, 21));
+    HScroll1 = new QScrollBar(Qt::Horizontal, Picture3);
+    HScroll1->setObjectName(QStringLiteral("HScroll1"));
+    HScroll1->setGeometry(BoxBorder, BoxBorder, 317, 17);
+    Picture4 = MakeBox(this, "Picture4", QRect(330, 282, 21, 21));
+    connect(VScroll1, &QScrollBar::valueChanged, this, &frmArea::OnVScroll);
+    connect(HScroll1, &QScrollBar::valueChanged, this, &frmArea::OnHScroll);
+
+    Command1 = new QPushButton(QStringLiteral("Save"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(184, 312, 81, 23);
+    Command1->setEnabled(false);
+    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(272, 312, 81, 23);
+    connect(Command1, &QPushButton::clicked, this, &frmArea::SaveRectangle);
+    connect(Command2, &QPushButton::clicked, this, &QWidget::close);
+
+    BuildMenu();
+    CentreWithOuterSizeTwips(this, 5370, 5115);
+    WindowLifetime::instance().Track(this);
+}
+
+void frmArea::BuildMenu() {
+    mnuShot = new QMenu(QStringLiteral("<shot>"), this);
+    mnuShot->setObjectName(QStringLiteral("mnuShot"));
+    mnuShotRefresh = AddItem(mnuShot, "mnuShotRefresh", "Refresh   ");
+    AddItem(mnuShot, "mnuShotS1", nullptr);
+    mnuShotCopy = AddItem(mnuShot, "mnuShotCopy", "Copy Rectangle   ");
+    mnuShotSave = AddItem(mnuShot, "mnuShotSave", "Save Rectangle   ");
+    AddItem(mnuShot, "mnuShotS2", nullptr);
+    mnuShotStart = AddItem(mnuShot, "mnuShotStart", "Start MS Paint   ");
+    mnuShotOpen = AddItem(mnuShot, "mnuShotOpen", "Open Image In MS Paint   ");
+    mnuShotOpen->setEnabled(false);
+    AddItem(mnuShot, "mnuShotS3", nullptr);
+    mnuShotProperties = AddItem(mnuShot, "mnuShotProperties", "Properties   ");
+
+    connect(mnuShot, &QMenu::aboutToShow, this, &frmArea::UpdateShotMenu);
+    connect(mnuShotRefresh, &QAction::triggered, this, &frmArea::RefreshAreaShot);
+    connect(mnuShotCopy, &QAction::triggered, this, &frmArea::CopyRectangle);
+    connect(mnuShotSave, &QAction::triggered, this, &frmArea::SaveRectangle);
+    connect(mnuShotStart, &QAction::triggered, this, &frmArea::StartPaintProgram);
+    connect(mnuShotProperties, &QAction::triggered, this, &frmArea::ShowProperties);
+}
+
+void frmArea::UpdateShotMenu() {
+    const bool present = !Shape1->isHidden();
+    mnuShotCopy->setEnabled(present);
+    mnuShotSave->setEnabled(present);
+    mnuShotProperties->setEnabled(present);
+}
+
+double frmArea::TwipsPerPixelX() const { return ::TwipsPerPixelX(this); }
+double frmArea::TwipsPerPixelY() const { return ::TwipsPerPixelY(this); }
+
+void frmArea::TakeShot() {
+    const Picture shot = CaptureScreen();
+    Image1->setPixmap(shot.ToPixmap());
+    Image1->resize(shot.size());
+    Text1->setText(QStringLiteral("Left: 0"));
+    Text2->setText(QStringLiteral("Top: 0"));
+    Text3->setText(QStringLiteral("Width: ") + SignedField(shot.size().width()));
+    Text4->setText(QStringLiteral("Height: ") + SignedField(shot.size().height()));
+    VScroll1->setMinimum(0);
+    HScroll1->setMinimum(0);
+}
+
+// The largest scroll values put the picture's last row and column on the
+// inner edge of the view box.
+void frmArea::SetViewScrollMaxima() {
+    VScroll1->setMaximum(ScrollLimit(qint64(Image1->height()) - Picture1->height() + 4));
+    HScroll1->setMaximum(ScrollLimit(qint64(Image1->width()) - Picture1->width() + 4));
+}
+
+void frmArea::Load() {
+    HandlerScope scope(this);
+    TakeShot();
+    SetViewScrollMaxima();
+    VScroll1->setValue(0);
+    HScroll1->setValue(0);
+}
+
+void frmArea::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    Shape1->hide();
+    // A minimized window has no inner area to lay out; its layout stays as
+    // it was until it is restored.
+    if (isMinimized()) return;
+    if (OuterWidthTwips(this) < MinOuterWidthTwips ||
+        OuterHeightTwips(this) < MinOuterHeightTwips) {
+        SetOuterSizeTwips(this, MinOuterWidthTwips, MinOuterHeightTwips);
+    }
+    const int sw = width(), sh = height();
+    Picture1->resize(sw - 37, sh - 102);
+    view_->setGeometry(Picture1->contentsRect());
+    Picture2->setGeometry(sw - 27, Picture2->y(), Picture2->width(), sh - 102);
+    Picture3->setGeometry(Picture3->x(), sh - 60, sw - 37, Picture3->height());
+    Picture4->move(sw - 27, sh - 60);
+    VScroll1->resize(VScroll1->width(), Picture2->height() - 2 * BoxBorder);
+    HScroll1->resize(Picture3->width() - 2 * BoxBorder, HScroll1->height());
+    Command1->move(sw - 174, sh - 31);
+    Command2->move(sw - 86, sh - 31);
+
+    VScroll1->setMinimum(0);
+    HScroll1->setMinimum(0);
+    VScroll1->setValue(0);
+    HScroll1->setValue(0);
+    SetViewScrollMaxima();
+}
+
+void frmArea::OnVScroll(int value) {
+    Image1->move(Image1->x(), -value);
+    if (!Shape1->isHidden()) Shape1->move(Shape1->x(), selection_.top() - value);
+}
+
+void frmArea::OnHScroll(int value) {
+    Image1->move(-value, Image1->y());
+    if (!Shape1->isHidden()) Shape1->move(selection_.left() - value, Shape1->y());
+}
+
+qint32 frmArea::GetViewX(qint32 x) const {
+    return ViewCoordinate(x, TwipsPerPixelX(), HScroll1->value());
+}
+
+qint32 frmArea::GetViewY(qint32 y) const {
+    return ViewCoordinate(y, TwipsPerPixelY(), VScroll1->value());
+}
+
+void frmArea::PlaceSelection(qint32 left, qint32 top, qint32 x, qint32 y) {
+    HandlerScope scope(this);
+    const QRect drawn = SelectionRect(left, top, x, y);
+    Shape1->setGeometry(drawn);
+    selection_ = drawn.translated(HScroll1->value(), VScroll1->value());
+    Ui().DoEvents();
+}
+
+void frmArea::Image1MouseDown(int button, double x, double y) {
+    HandlerScope scope(this);
+    if (button == Qt::RightButton) {
+        mnuShot->popup(QCursor::pos());
+        return;
+    }
+    if (Selecting) return;
+    Selecting = true;
+    Shape1->show();
+    Shape1->raise();
+    ViewLeft = GetViewX(CutToTwips(x));
+    ViewTop = GetViewY(CutToTwips(y));
+    ShotLeft = PictureCoordinate(x, TwipsPerPixelX());
+    ShotTop = PictureCoordinate(y, TwipsPerPixelY());
+    PlaceSelection(ViewLeft, ViewTop, ViewLeft, ViewTop);
+    Text1->setText(QStringLiteral("Left: ") + SignedField(PictureCoordinate(x, TwipsPerPixelX())));
+    Text2->setText(QStringLiteral("Top: ") + SignedField(PictureCoordinate(y, TwipsPerPixelY())));
+}
+
+// The signed distance from the anchor to the pointer, shown and stored.
+void frmArea::StoreDragSize(double x, double y) {
+    ShotWidth = DragDistance(PictureCoordinate(x, TwipsPerPixelX()), ViewLeft, HScroll1->value());
+    ShotHeight = DragDistance(PictureCoordinate(y, TwipsPerPixelY()), ViewTop, VScroll1->value());
+    Text3->setText(QStringLiteral("Width: ") + Plain(ShotWidth));
+    Text4->setText(QStringLiteral("Height: ") + Plain(ShotHeight));
+}
+
+void frmArea::Image1MouseMove(int buttons, double x, double y) {
+    HandlerScope scope(this);
+    if (buttons != Qt::LeftButton) return;
+    PlaceSelection(ViewLeft, ViewTop, GetViewX(CutToTwips(x)), GetViewY(CutToTwips(y)));
+    StoreDragSize(x, y);
+    Ui().DoEvents();
+}
+
+void frmArea::Image1MouseUp(int, double x, double y) {
+    HandlerScope scope(this);
+    if (Selecting) {
+        Selecting = false;
+        StoreDragSize(x, y);
+    }
+    Command1->setEnabled(SaveAllowed(Shape1->width(), Shape1->height()));
+}
+
+bool frmArea::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != Image1) return QWidget::eventFilter(watched, event);
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    const double x = mouse->position().x() * TwipsPerPixelX();
+    const double y = mouse->position().y() * TwipsPerPixelY();
+    if (type == QEvent::MouseButtonPress) {
+        Image1MouseDown(mouse->button(), x, y);
+    } else if (type == QEvent::MouseMove) {
+        Image1MouseMove(mouse->buttons().toInt(), x, y);
+    } else {
+        Image1MouseUp(mouse->button(), x, y);
+    }
+    return true;
+}
+
+bool frmArea::event(QEvent *event) {
+    if (event->type() == QEvent::DeferredDelete && handlerDepth_ > 0) {
+        deletePending_ = true;
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void frmArea::RefreshAreaShot() {
+    HandlerScope scope(this);
+    hide();
+    Ui().DoEvents();
+    TakeShot();
+    VScroll1->setMaximum(ScrollLimit(qint64(Image1->height()) - 240));
+    HScroll1->setMaximum(ScrollLimit(qint64(Image1->width()) - 320));
+    VScroll1->setValue(0);
+    HScroll1->setValue(0);
+    Shape1->hide();
+    Ui().DoEvents();
+    if (deletePending_) return;
+    setWindowModality(Qt::NonModal);
+    show();
+}
+
+void frmArea::SaveRectangle() {
+    HandlerScope scope(this);
+    if (Shape1->isHidden()) return;
+    hide();
+    Ui().DoEvents();
+    const QRect area = CoveredRect(ShotLeft, ShotTop, ShotWidth, ShotHeight);
+    const Picture picture =
+        CaptureWindow(nullptr, false, area.x(), area.y(), area.width(), area.height());
+    if (!SavePictureAs(picture, Ui().ActiveWindow())) return;
+    close();
+}
+
+void frmArea::CopyRectangle() {
+    HandlerScope scope(this);
+    const QRect area = CoveredRect(ShotLeft, ShotTop, ShotWidth, ShotHeight);
+    CaptureWindow(nullptr, false, area.x(), area.y(), area.width(), area.height()).PutOnClipboard();
+}
+
+void frmArea::ShowProperties() {
+    HandlerScope scope(this);
+    Ui().MsgBox(ImagePropertiesText(ShotWidth, ShotHeight),
+                QStringLiteral("Webvane: Image Properties"), MsgButtons::Ok, MsgIcon::None);
+}
+
+void frmArea::StartPaintProgram() {
+#ifdef Q_OS_WIN
+    const QString program = WindowsPaintProgram(Ui().Environ(QStringLiteral("Windir")));
+#else
+    const QString program = DesktopPaintProgram(Ui().Environ(QStringLiteral("PATH")));
+    if (program.isEmpty()) return;
+#endif
+    Ui().StartProgram(program, QStringList());
+}
+
+void ShowAreaShot() {
+    if (areaWindow && !areaWindow->isHidden()) {
+        areaWindow->raise();
+        areaWindow->activateWindow();
+        return;
+    }
+    if (!areaWindow) {
+        areaWindow = new frmArea;
+        areaWindow->Load();
+    }
+    areaWindow->setWindowModality(Qt::ApplicationModal);
+    areaWindow->show();
+    areaWindow->raise();
+    areaWindow->activateWindow();
+}
+
+frmArea *AreaShotWindow() { return areaWindow; }
+
+void UnloadHiddenAreaShot() {
+    if (areaWindow && areaWindow->isHidden()) areaWindow->close();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+// The area shot window: a picture of the whole screen at one picture pixel
+// per screen pixel, on which the user marks a rectangle with the mouse. The
+// rectangle, kept in screen pixels, is what Save, Copy Rectangle and
+// Properties act on. There is one such window at a time (ShowAreaShot).
+class frmArea : public QWidget {
+    Q_OBJECT
+public:
+    frmArea();
+
+    // Takes the screen shot; runs once, before the window is first shown.
+    void Load();
+    // Hides the window, takes a new shot and shows the window again, no
+    // longer modal.
+    void RefreshAreaShot();
+
+    // The view-box column and row of a pointer position in whole twips.
+    qint32 GetViewX(qint32 x) const;
+    qint32 GetViewY(qint32 y) const;
+    // Draws the selection from the press point (left, top) to (x, y), in
+    // view-box pixels, then lets pending events run.
+    void PlaceSelection(qint32 left, qint32 top, qint32 x, qint32 y);
+
+    // The mouse on the picture: the button (1 left, 2 right, 4 middle; for a
+    // move the buttons held) and the position in twips from its corner.
+    void Image1MouseDown(int button, double x, double y);
+    void Image1MouseMove(int buttons, double x, double y);
+    void Image1MouseUp(int button, double x, double y);
+
+    // The commands of the buttons and the picture's menu.
+    void SaveRectangle();
+    void CopyRectangle();
+    void ShowProperties();
+    void StartPaintProgram();
+
+    QLineEdit *Text1 = nullptr, *Text2 = nullptr, *Text3 = nullptr, *Text4 = nullptr;
+    QFrame *Picture1 = nullptr, *Picture2 = nullptr, *Picture3 = nullptr, *Picture4 = nullptr;
+    QLabel *Image1 = nullptr;
+    QWidget *Shape1 = nullptr;
+    QScrollBar *VScroll1 = nullptr, *HScroll1 = nullptr;
+    QPushButton *Command1 = nullptr, *Command2 = nullptr;
+    QMenu *mnuShot = nullptr;
+    QAction *mnuShotRefresh = nullptr, *mnuShotCopy = nullptr, *mnuShotSave = nullptr,
+            *mnuShotStart = nullptr, *mnuShotOpen = nullptr, *mnuShotProperties = nullptr;
+
+    // The selection: whether a press has not been released yet, the press
+    // point in view-box pixels, the anchor in picture (screen) pixels and the
+    // signed distance from the anchor to the pointer.
+    bool Selecting = false;
+    qint32 ViewLeft = 0, ViewTop = 0;
+    qint32 ShotLeft = 0, ShotTop = 0;
+    qint32 ShotWidth = 0, ShotHeight = 0;
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class HandlerScope;
+
+    void BuildMenu();
+    void UpdateShotMenu();
+    void TakeShot();
+    void StoreDragSize(double x, double y);
+    void SetViewScrollMaxima();
+    void OnVScroll(int value);
+    void OnHScroll(int value);
+    double TwipsPerPixelX() const;
+    double TwipsPerPixelY() const;
+
+    QWidget *view_ = nullptr;  // the inner area of Picture1: clips the picture
+    QRect selection_;          // the drawn selection in picture pixels
+    int handlerDepth_ = 0;     // handlers of this window running, nested
+    bool deletePending_ = false;
+};
+
+// The Area command: loads the area window when there is none and shows it
+// modal; a loaded but hidden window is shown again as it was.
+void ShowAreaShot();
+// The area window, or null when none is loaded.
+frmArea *AreaShotWindow();
+// Unloads the area window when it is loaded but hidden.
+void UnloadHiddenAreaShot();

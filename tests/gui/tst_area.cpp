@@ -1,0 +1,373 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/AppState.h"
+#include "app/Twips.h"
+#include "app/WindowLifetime.h"
+#include "browser/frmMain.h"
+#include "capture/frmArea.h"
+#include "capture/modShot.h"
+#include "tests/gui/PatternWindow.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TestMain.h"
+
+namespace {
+
+// Sends a mouse event to the picture at a position in its own pixels.
+void Mouse(frmArea &area, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
+           QPoint at) {
+    QMouseEvent event(type, QPointF(at), QPointF(area.Image1->mapToGlobal(at)), button, held,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(area.Image1, &event);
+}
+
+void Press(frmArea &area, Qt::MouseButton button, QPoint at) {
+    Mouse(area, QEvent::MouseButtonPress, button, button, at);
+}
+void Move(frmArea &area, Qt::MouseButtons held, QPoint at) {
+    Mouse(area, QEvent::MouseMove, Qt::NoButton, held, at);
+}
+void Release(frmArea &area, Qt::MouseButton button, QPoint at) {
+    Mouse(area, QEvent::MouseButtonRelease, button, Qt::NoButton, at);
+}
+
+void Drag(frmArea &area, QPoint from, QPoint to) {
+    Press(area, Qt::LeftButton, from);
+    Move(area, Qt::LeftButton, (from + to) / 2);
+    Move(area, Qt::LeftButton, to);
+    Release(area, Qt::LeftButton, to);
+}
+
+QStringList ReadOuts(const frmArea &area) {
+    return {area.Text1->text(), area.Text2->text(), area.Text3->text(), area.Text4->text()};
+}
+
+}  // namespace
+
+class AreaTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    ScriptedUiServices *ui_ = nullptr;
+
+    // Opens the area window as the Area command does.
+    frmArea &Open() {
+        ShowAreaShot();
+        frmArea *area = AreaShotWindow();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(area)); }();
+        return *area;
+    }
+
+private slots:
+    void init() {
+        ResetAppState();
+        App().AppPath = dir_.path() + '/';
+        ui_ = new ScriptedUiServices;
+    }
+    void cleanup() {
+        if (AreaShotWindow()) {
+            QPointer<frmArea> area = AreaShotWindow();
+            area->close();
+            QTRY_VERIFY(!area);
+        }
+        delete ui_;
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+    }
+
+    void loadsWithItsDesignState() {
+        frmArea &area = Open();
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        QCOMPARE(area.windowTitle(), QString("Get Desktop Area Shot"));
+        QCOMPARE(area.windowModality(), Qt::ApplicationModal);
+        QCOMPARE(area.Image1->size(), screen);
+        QCOMPARE(ReadOuts(area),
+                 QStringList({"Left: 0", "Top: 0", "Width:  " + QString::number(screen.width()),
+                              "Height:  " + QString::number(screen.height())}));
+        QVERIFY(!area.Command1->isEnabled());
+        QVERIFY(area.Command2->isEnabled());
+        QVERIFY(area.Shape1->isHidden());
+        QVERIFY(!area.mnuShotOpen->isEnabled());
+        // The first layout enforced the minimum outer size.
+        QTRY_VERIFY(OuterWidthTwips(&area) >= 5490 && OuterHeightTwips(&area) >= 5520);
+        QCOMPARE(area.VScroll1->maximum(), screen.height() - area.Picture1->height() + 4);
+        QCOMPARE(area.HScroll1->maximum(), screen.width() - area.Picture1->width() + 4);
+        // Opening again while shown keeps the same window.
+        ShowAreaShot();
+        QCOMPARE(AreaShotWindow(), &area);
+    }
+
+    void dragsInEveryDirection_data() {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QRect>("drawn");
+        QTest::addColumn<QStringList>("readOuts");
+        QTest::addColumn<bool>("saveEnabled");
+        QTest::newRow("click") << QPoint(120, 80) << QPoint(120, 80) << QRect(120, 80, 0, 0)
+                               << QStringList{"Left:  120", "Top:  80", "Width: 0", "Height: 0"}
+                               << false;
+        QTest::newRow("right and down")
+            << QPoint(100, 50) << QPoint(160, 90) << QRect(100, 50, 60, 40)
+            << QStringList{"Left:  100", "Top:  50", "Width: 60", "Height: 40"} << true;
+        QTest::newRow("left and up")
+            << QPoint(200, 150) << QPoint(150, 100) << QRect(150, 100, 50, 50)
+            << QStringList{"Left:  200", "Top:  150", "Width: -50", "Height: -50"} << true;
+        QTest::newRow("right and up")
+            << QPoint(200, 150) << QPoint(230, 120) << QRect(200, 120, 30, 30)
+            << QStringList{"Left:  200", "Top:  150", "Width: 30", "Height: -30"} << true;
+        QTest::newRow("left and down, one pixel high")
+            << QPoint(200, 150) << QPoint(190, 151) << QRect(190, 150, 10, 1)
+            << QStringList{"Left:  200", "Top:  150", "Width: -10", "Height: 1"} << false;
+    }
+    void dragsInEveryDirection() {
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(QRect, drawn);
+        QFETCH(QStringList, readOuts);
+        frmArea &area = Open();
+        Drag(area, from, to);
+        QVERIFY(!area.Shape1->isHidden());
+        QCOMPARE(area.Shape1->geometry(), drawn);
+        QCOMPARE(ReadOuts(area), readOuts);
+        QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), from);
+        QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), to - from);
+        QTEST(area.Command1->isEnabled(), "saveEnabled");
+        QVERIFY(!area.Selecting);
+    }
+
+    void middleButtonDragDoesNotExtend() {
+        frmArea &area = Open();
+        Press(area, Qt::MiddleButton, QPoint(50, 60));
+        QVERIFY(area.Selecting);
+        Move(area, Qt::MiddleButton, QPoint(90, 100));
+        QCOMPARE(area.Shape1->geometry(), QRect(50, 60, 0, 0));
+        Release(area, Qt::MiddleButton, QPoint(90, 100));
+        QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(40, 40));
+        QCOMPARE(area.Text3->text(), QString("Width: 40"));
+        QVERIFY(!area.Command1->isEnabled());
+    }
+
+    void pressWhileSelectingIsIgnored() {
+        frmArea &area = Open();
+        Press(area, Qt::LeftButton, QPoint(40, 40));
+        Press(area, Qt::LeftButton, QPoint(100, 100));
+        QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), QPoint(40, 40));
+        QCOMPARE(area.Text1->text(), QString("Left:  40"));
+        Release(area, Qt::LeftButton, QPoint(70, 90));
+        QVERIFY(!area.Selecting);
+        QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(30, 50));
+    }
+
+    void rightPressOpensTheMenuAndKeepsTheDrag() {
+        frmArea &area = Open();
+        area.mnuShot->popup(area.mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(area.mnuShot->isVisible());
+        QVERIFY(!area.mnuShotCopy->isEnabled());
+        QVERIFY(!area.mnuShotSave->isEnabled());
+        QVERIFY(!area.mnuShotProperties->isEnabled());
+        QVERIFY(area.mnuShotRefresh->isEnabled());
+        area.mnuShot->hide();
+
+        Press(area, Qt::LeftButton, QPoint(20, 30));
+        Move(area, Qt::LeftButton, QPoint(60, 50));
+        Press(area, Qt::RightButton, QPoint(60, 50));
+        QTRY_VERIFY(area.mnuShot->isVisible());
+        QVERIFY(area.Selecting);
+        QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(40, 20));
+        QVERIFY(area.mnuShotCopy->isEnabled());
+        QVERIFY(area.mnuShotSave->isEnabled());
+        QVERIFY(area.mnuShotProperties->isEnabled());
+        area.mnuShot->hide();
+    }
+
+    void scrollingKeepsTheSelectionOverItsPixels() {
+        frmArea &area = Open();
+        Drag(area, QPoint(100, 80), QPoint(60, 120));
+        area.HScroll1->setValue(30);
+        area.VScroll1->setValue(20);
+        QCOMPARE(area.Image1->pos(), QPoint(-30, -20));
+        QCOMPARE(area.Shape1->geometry(), QRect(30, 60, 40, 40));
+        // A selection made while scrolled stays over the same picture pixels.
+        Drag(area, QPoint(200, 150), QPoint(240, 170));
+        QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), QPoint(200, 150));
+        QCOMPARE(area.Shape1->geometry(), QRect(170, 130, 40, 20));
+        QCOMPARE(area.Text3->text(), QString("Width: 40"));
+        area.HScroll1->setValue(50);
+        area.VScroll1->setValue(0);
+        QCOMPARE(area.Shape1->geometry(), QRect(150, 150, 40, 20));
+    }
+
+    void resizeLaysOutAndHidesTheSelection() {
+        frmArea &area = Open();
+        Drag(area, QPoint(10, 10), QPoint(50, 50));
+        area.HScroll1->setValue(40);
+        QVERIFY(area.Command1->isEnabled());
+        area.resize(700, 600);
+        QTRY_COMPARE(area.size(), QSize(700, 600));
+        QVERIFY(area.Shape1->isHidden());
+        QVERIFY(area.Command1->isEnabled());
+        QCOMPARE(area.HScroll1->value(), 0);
+        QCOMPARE(area.Picture1->geometry(), QRect(8, 40, 663, 498));
+        QCOMPARE(area.Picture2->geometry(), QRect(673, 40, 21, 498));
+        QCOMPARE(area.Picture3->geometry(), QRect(8, 540, 663, 21));
+        QCOMPARE(area.Picture4->geometry(), QRect(673, 540, 21, 21));
+        QCOMPARE(area.VScroll1->height(), 494);
+        QCOMPARE(area.HScroll1->width(), 659);
+        QCOMPARE(area.Command1->pos(), QPoint(526, 569));
+        QCOMPARE(area.Command2->pos(), QPoint(614, 569));
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        QCOMPARE(area.HScroll1->maximum(), screen.width() - 663 + 4);
+        QCOMPARE(area.VScroll1->maximum(), screen.height() - 498 + 4);
+        // The Save button does nothing while no rectangle is shown.
+        area.Command1->click();
+        QVERIFY(area.isVisible());
+        QVERIFY(ui_->fileCalls.isEmpty());
+
+        // Narrower than the minimum while tall: both sizes snap back.
+        area.resize(200, 600);
+        QTRY_COMPARE(OuterWidthTwips(&area), 5490);
+        QTRY_COMPARE(OuterHeightTwips(&area), 5520);
+    }
+
+    void refreshTakesANewShotModeless() {
+        frmArea &area = Open();
+        area.resize(700, 600);
+        QTRY_COMPARE(area.size(), QSize(700, 600));
+        Drag(area, QPoint(10, 10), QPoint(50, 50));
+        area.mnuShotRefresh->trigger();
+        QVERIFY(area.isVisible());
+        QCOMPARE(area.windowModality(), Qt::NonModal);
+        QVERIFY(area.Shape1->isHidden());
+        QCOMPARE(area.Text1->text(), QString("Left: 0"));
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        QCOMPARE(area.VScroll1->maximum(), screen.height() - 240);
+        QCOMPARE(area.HScroll1->maximum(), screen.width() - 320);
+        QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(40, 40));
+        QVERIFY(area.Command1->isEnabled());
+    }
+
+    void propertiesShowTheSignedSize() {
+        frmArea &area = Open();
+        Drag(area, QPoint(100, 100), QPoint(50, 130));
+        area.mnuShotProperties->trigger();
+        QCOMPARE(ui_->msgCalls.size(), 1);
+        const auto &call = ui_->msgCalls[0];
+        QCOMPARE(call.text, QString("Untitled Bitmap Image\n\rDimensions: -50 x 30 pixels\n\r"
+                                    "Approximate Size: -5 KB"));
+        QCOMPARE(call.title, QString("Webvane: Image Properties"));
+        QCOMPARE(call.buttons, MsgButtons::Ok);
+        QCOMPARE(call.icon, MsgIcon::None);
+    }
+
+    void saveCapturesTheCoveredAreaAndUnloads() {
+        PatternWindow pattern(QRect(500, 400, 200, 160));
+        pattern.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pattern));
+        frmArea &area = Open();
+        QPointer<frmArea> guard = &area;
+        const QPoint corner = pattern.mapToGlobal(QPoint(0, 0));
+        // Dragged up and to the left over the pattern's lower right quadrant.
+        Drag(area, corner + QPoint(190, 150), corner + QPoint(110, 90));
+        ui_->fileAnswers << dir_.filePath("area.bmp");
+        area.Command1->click();
+        QCOMPARE(ui_->fileCalls.size(), 1);
+        QCOMPARE(ui_->fileCalls[0].title, QString("Save Picture As..."));
+        QCOMPARE(ui_->fileCalls[0].initialDir, QDir::cleanPath(dir_.path()));
+        QTRY_VERIFY(!guard);
+        const QImage saved(dir_.filePath("area.bmp"), "BMP");
+        QCOMPARE(saved.size(), QSize(80, 60));
+        QCOMPARE(PixelColour(saved, 0, 0), PatternWindow::BottomRight);
+        QCOMPARE(PixelColour(saved, 79, 59), PatternWindow::BottomRight);
+    }
+
+    void cancelledSaveKeepsTheWindowHiddenAndLoaded() {
+        frmArea &area = Open();
+        QPointer<frmArea> guard = &area;
+        Drag(area, QPoint(300, 200), QPoint(250, 260));
+        area.mnuShotSave->trigger();
+        QCOMPARE(ui_->fileCalls.size(), 1);
+        QVERIFY(guard);
+        QVERIFY(area.isHidden());
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList());
+        // Opening again shows the old shot and selection without a new load.
+        ShowAreaShot();
+        QCOMPARE(AreaShotWindow(), &area);
+        QVERIFY(area.isVisible());
+        QCOMPARE(area.Text3->text(), QString("Width: -50"));
+        QVERIFY(!area.Shape1->isHidden());
+    }
+
+    void hiddenWindowIsUnloadedWithTheLastBrowserWindow() {
+        QSignalSpy last(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded);
+        QPointer<frmMain> browser = new frmMain;
+        browser->show();
+        frmArea &area = Open();
+        QPointer<frmArea> guard = &area;
+        Drag(area, QPoint(10, 10), QPoint(40, 40));
+        area.Command1->click();
+        QVERIFY(area.isHidden());
+        browser->close();
+        QTRY_VERIFY(!browser);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(last.count(), 1);
+        QCOMPARE(WindowLifetime::instance().LoadedCount(), 0);
+    }
+
+    void copyPutsTheCoveredAreaOnTheClipboard() {
+        frmArea &area = Open();
+        Drag(area, QPoint(90, 70), QPoint(30, 20));
+        area.mnuShotCopy->trigger();
+        const QImage copied = QGuiApplication::clipboard()->image();
+        QCOMPARE(copied.size(), QSize(60, 50));
+        QCOMPARE(copied, CaptureWindow(nullptr, false, 30, 20, 60, 50).pixels());
+        QVERIFY(area.isVisible());
+    }
+
+    void startsTheFirstPaintProgramFound() {
+        frmArea &area = Open();
+        QTemporaryDir bin;
+        ui_->environment["PATH"] = bin.path();
+        area.mnuShotStart->trigger();
+        QVERIFY(ui_->startedPrograms.isEmpty());
+        QFile program(bin.filePath("mtpaint"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.close();
+        QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        area.mnuShotStart->trigger();
+        QCOMPARE(ui_->startedPrograms.size(), 1);
+        QCOMPARE(ui_->startedPrograms[0].first, bin.filePath("mtpaint"));
+        QCOMPARE(ui_->startedPrograms[0].second, QStringList());
+    }
+
+    void cancelDuringAHandlerWaitsForIt() {
+        frmArea &area = Open();
+        QPointer<frmArea> guard = &area;
+        Drag(area, QPoint(10, 10), QPoint(40, 40));
+        bool aliveInside = false;
+        ui_->onMsgBox = [&](const ScriptedUiServices::MsgCall &) {
+            area.Command2->click();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            aliveInside = !guard.isNull();
+        };
+        area.ShowProperties();
+        QVERIFY(aliveInside);
+        QTRY_VERIFY(!guard);
+    }
+};
+
+WEBVANE_TEST_MAIN(AreaTest)
+#include "tst_area.moc"

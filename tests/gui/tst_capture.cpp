@@ -1,0 +1,195 @@
+#include <QDir>
+#include <QImageReader>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/AppState.h"
+#include "browser/frmMain.h"
+#include "capture/modShot.h"
+#include "tests/gui/PatternWindow.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TestMain.h"
+
+namespace {
+
+// Waits until the screen shows the pattern window's four quadrants.
+bool PatternOnScreen(const PatternWindow &window) {
+    const QImage shot =
+        CaptureWindow(&window, true, 0, 0, window.width(), window.height()).pixels();
+    if (shot.isNull()) return false;
+    const int w = window.width(), h = window.height();
+    for (const QPoint p :
+         {QPoint(2, 2), QPoint(w - 3, 2), QPoint(2, h - 3), QPoint(w - 3, h - 3)}) {
+        if (PixelColour(shot, p.x(), p.y()) != window.ColourAt(p.x(), p.y())) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+class CaptureTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString PathOf(const QString &name) const { return dir_.filePath(name); }
+
+private slots:
+    void init() {
+        ResetAppState();
+        App().AppPath = dir_.path() + '/';
+    }
+    void cleanup() {
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+    }
+
+    void screenPictureHasTheScreensSizeAndPixels() {
+        PatternWindow window(QRect(120, 140, 200, 160));
+        window.show();
+        QTRY_VERIFY(PatternOnScreen(window));
+        const Picture picture = CaptureScreen();
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        QCOMPARE(picture.size(), screen->size());
+        QCOMPARE(picture.pixels().size(), screen->size() * screen->devicePixelRatio());
+        const QPoint corner = window.mapToGlobal(QPoint(0, 0));
+        QCOMPARE(PixelColour(picture.pixels(), corner.x() + 5, corner.y() + 5),
+                 PatternWindow::TopLeft);
+        QCOMPARE(PixelColour(picture.pixels(), corner.x() + 195, corner.y() + 155),
+                 PatternWindow::BottomRight);
+    }
+
+    void wholeWindowStartsAtTheFrameClientAreaInside() {
+        PatternWindow window(QRect(200, 200, 120, 100));
+        window.show();
+        QTRY_VERIFY(PatternOnScreen(window));
+        const QPoint frame = window.mapToGlobal(QPoint(0, 0)) - window.frameGeometry().topLeft();
+        QVERIFY2(frame.x() > 0 && frame.y() > 0, "the window manager gives the window a frame");
+        const QImage client = CaptureWindow(&window, true, 0, 0, 10, 10).pixels();
+        QCOMPARE(PixelColour(client, 0, 0), PatternWindow::TopLeft);
+        const QImage whole = CaptureWindow(&window, false, 0, 0, 150, 150).pixels();
+        QCOMPARE(PixelColour(whole, frame.x(), frame.y()), PatternWindow::TopLeft);
+        QVERIFY(PixelColour(whole, frame.x() - 1, frame.y() - 1) != PatternWindow::TopLeft);
+        // The desktop window gives the screen from its corner, either flag.
+        const QImage desktop = CaptureWindow(nullptr, true, 0, 0, 400, 400).pixels();
+        QCOMPARE(desktop, CaptureWindow(nullptr, false, 0, 0, 400, 400).pixels());
+    }
+
+    void offScreenAndEmptyRectangles() {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const QImage onScreen = CaptureWindow(nullptr, false, 0, 0, 50, 50).pixels();
+        const Picture partly = CaptureWindow(nullptr, false, -50, -50, 100, 100);
+        QCOMPARE(partly.size(), QSize(100, 100));
+        QCOMPARE(PixelColour(partly.pixels(), 10, 10), QColor(Qt::black));
+        QCOMPARE(partly.pixels().pixel(75, 75), onScreen.pixel(25, 25));
+        const QSize s = screen->size();
+        const Picture wholly = CaptureWindow(nullptr, false, s.width() + 10, 0, 30, 20);
+        QCOMPARE(wholly.size(), QSize(30, 20));
+        QCOMPARE(PixelColour(wholly.pixels(), 29, 19), QColor(Qt::black));
+
+        for (const QSize size : {QSize(0, 0), QSize(0, 10), QSize(-5, 10), QSize(10, -5)}) {
+            const Picture empty =
+                CaptureWindow(nullptr, false, 10, 10, size.width(), size.height());
+            QVERIFY(empty.isNull());
+            QVERIFY(!empty.SaveAsBitmap(PathOf("empty.bmp")));
+            QVERIFY(!QFile::exists(PathOf("empty.bmp")));
+            empty.PutOnClipboard();
+        }
+    }
+
+    // Run with QT_SCALE_FACTOR=2: one picture pixel per device pixel.
+    void scaledScreenKeepsDevicePixels() {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (screen->devicePixelRatio() < 2) QSKIP("needs QT_SCALE_FACTOR=2");
+        const Picture picture = CaptureScreen();
+        QCOMPARE(picture.pixels().size(), screen->size() * 2);
+        QVERIFY(picture.SaveAsBitmap(PathOf("scaled.bmp")));
+        QCOMPARE(QImage(PathOf("scaled.bmp")).size(), screen->size() * 2);
+        const Picture part = CaptureWindow(nullptr, false, 10, 10, 30, 20);
+        QCOMPARE(part.size(), QSize(30, 20));
+        QCOMPARE(part.pixels().size(), QSize(60, 40));
+    }
+
+    void formCapturesTheActiveWindowFromItsOuterCorner() {
+        ScriptedUiServices ui;
+        frmMain window;
+        window.Load();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(600, 400 + window.menuBar()->height());
+        QTRY_COMPARE(window.innerArea()->size(), QSize(600, 400));
+        ui.useRealActiveWindow = false;
+        ui.activeWindow = &window;
+        ui.fileAnswers << PathOf("form");
+        window.mnuActiveWindow->trigger();
+
+        QCOMPARE(ui.fileCalls.size(), 1);
+        const FileDialogRequest &request = ui.fileCalls[0];
+        QCOMPARE(request.kind, FileDialogRequest::Kind::Save);
+        QCOMPARE(request.title, QString("Save Picture As..."));
+        QCOMPARE(request.filter, QString("Bitmap Image (*.bmp)|*.bmp"));
+        QCOMPARE(request.flags, 4);
+        QCOMPARE(request.initialDir, QDir::cleanPath(dir_.path()));
+        QVERIFY(request.fileName.isEmpty());
+        QVERIFY(!request.confirmOverwrite);
+
+        // Written under the name as chosen, without an extension added.
+        QVERIFY(!QFile::exists(PathOf("form.bmp")));
+        QImageReader reader(PathOf("form"));
+        QCOMPARE(reader.format(), QByteArray("bmp"));
+        const QImage saved = reader.read();
+        QCOMPARE(saved.size(), QSize(608, 446));
+        const QImage expected = CaptureWindow(nullptr, false, window.frameGeometry().x(),
+                                              window.frameGeometry().y(), 608, 446)
+                                    .pixels();
+        const QPoint frame = window.mapToGlobal(QPoint(0, 0)) - window.frameGeometry().topLeft();
+        // The frame and the menu bar stay still between the two captures.
+        for (const QPoint p : {QPoint(0, 0), frame, frame + QPoint(20, 5)}) {
+            QCOMPARE(saved.pixel(p), expected.pixel(p));
+        }
+    }
+
+    void screenIsSavedAsABitmapOfTheScreensPixels() {
+        ScriptedUiServices ui;
+        frmMain window;
+        PatternWindow pattern(QRect(400, 300, 160, 120));
+        pattern.show();
+        QTRY_VERIFY(PatternOnScreen(pattern));
+        // An existing file is replaced without a question.
+        QFile old(PathOf("screen.bmp"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        ui.fileAnswers << PathOf("screen.bmp");
+        window.mnuDesktop->trigger();
+
+        const QImage saved(PathOf("screen.bmp"), "BMP");
+        QCOMPARE(saved.size(), QGuiApplication::primaryScreen()->size());
+        const QPoint corner = pattern.mapToGlobal(QPoint(0, 0));
+        for (const QPoint p : {QPoint(3, 3), QPoint(157, 3), QPoint(3, 117), QPoint(157, 117)}) {
+            QCOMPARE(PixelColour(saved, corner.x() + p.x(), corner.y() + p.y()),
+                     pattern.ColourAt(p.x(), p.y()));
+        }
+        QCOMPARE(ui.fileCalls.size(), 1);
+        QCOMPARE(ui.fileCalls[0].title, QString("Save Picture As..."));
+    }
+
+    void cancelledDialogWritesNothing() {
+        ScriptedUiServices ui;
+        frmMain window;
+        ui.useRealActiveWindow = false;
+        ui.activeWindow = &window;
+        window.mnuDesktop->trigger();
+        window.mnuActiveWindow->trigger();
+        QCOMPARE(ui.fileCalls.size(), 2);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList());
+        // The disabled items of the submenu stay disabled.
+        QVERIFY(!window.mnuBrowser->isEnabled());
+        QVERIFY(!window.mnuCamera->isEnabled());
+    }
+};
+
+WEBVANE_TEST_MAIN(CaptureTest)
+#include "tst_capture.moc"
