@@ -21,6 +21,7 @@
 #include "browser/ExtraWindows.h"
 #include "browser/Navigation.h"
 #include "browser/WebBrowser.h"
+#include "history/modHistory.h"
 
 namespace {
 
@@ -280,6 +281,7 @@ void frmMain::closeEvent(QCloseEvent *event) {
         app.LastAddressBarChecked = mnuAddressBar->isChecked();
     }
     SaveSettings();
+    SaveHistory();
     event->accept();
 }
 
