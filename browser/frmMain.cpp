@@ -21,6 +21,7 @@
 #include "browser/ExtraWindows.h"
 #include "browser/Navigation.h"
 #include "browser/WebBrowser.h"
+#include "history/frmHistory.h"
 #include "history/modHistory.h"
 
 namespace {
@@ -251,6 +252,7 @@ void frmMain::BuildMenus() {
         cAddress->setVisible(checked);
         ApplyBarsLayout(this);
     });
+    connect(mnuEditHistory, &QAction::triggered, this, &ShowHistoryEditor);
     connect(mnuBack, &QAction::triggered, wbBrowser, &WebBrowser::GoBack);
     connect(mnuForward, &QAction::triggered, wbBrowser, &WebBrowser::GoForward);
     connect(mnuHome, &QAction::triggered, wbBrowser, &WebBrowser::GoHome);
