@@ -36,7 +36,7 @@ QPushButton *MakeButton(const char *name, const char *caption, QWidget *parent) 
 }  // namespace
 
 frmHistory::frmHistory()
-    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmHistory"));
     setWindowTitle(QStringLiteral("History Editor"));
