@@ -2,7 +2,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <optional>
 
 #include "tray/TrayIconData.h"
 
@@ -33,6 +35,9 @@ struct AppState {
     // the settings file once the main window is gone.
     bool LastToolbarChecked = true;
     bool LastAddressBarChecked = true;
+    // The history list as it was last saved or applied. Once the main window
+    // is gone, saving writes this list again, never an empty one in its place.
+    std::optional<QStringList> LastAddressList;
     std::array<RegistrySlot, RegistrySlots> ExtraWindows;
     qint32 ExtraWindowCount = 0;
 };

@@ -78,11 +78,10 @@ int WriteTextLines(const QString &path, const QStringList &lines) {
     // replacement through.
     if (path.isEmpty() || info.isDir() || (info.exists() && !info.isWritable()))
         return FileErrorFor(path, true);
-    QByteArray bytes;
-    for (const QString &line : lines) {
-        bytes += EncodeText(line);
-        bytes += "\r\n";
-    }
+    // One conversion of the whole text: a history runs to tens of thousands
+    // of lines.
+    QByteArray bytes = EncodeText(lines.join(QStringLiteral("\r\n")));
+    if (!lines.isEmpty()) bytes += "\r\n";
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return FileErrorFor(path, true);
     if (file.write(bytes) != bytes.size()) {

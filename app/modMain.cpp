@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/UiServices.h"
 #include "browser/frmMain.h"
+#include "history/modHistory.h"
 
 QString ExecutableDirectory(const QString &applicationDirPath) {
     if (applicationDirPath.endsWith(QLatin1Char('/'))) return applicationDirPath;
@@ -20,6 +21,7 @@ void Main() {
     app.MainWindow->Load();
 
     LoadSettings();
+    LoadHistory();
 
     // Widget positions and sizes are always pixels here, so the main window
     // needs no change of scale unit.

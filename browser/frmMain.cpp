@@ -22,6 +22,8 @@
 #include "browser/Navigation.h"
 #include "browser/WebBrowser.h"
 #include "capture/CaptureCommands.h"
+#include "history/frmHistory.h"
+#include "history/modHistory.h"
 
 namespace {
 
@@ -258,6 +260,7 @@ void frmMain::BuildMenus() {
         cAddress->setVisible(checked);
         ApplyBarsLayout(this);
     });
+    connect(mnuEditHistory, &QAction::triggered, this, &ShowHistoryEditor);
     connect(mnuBack, &QAction::triggered, wbBrowser, &WebBrowser::GoBack);
     connect(mnuForward, &QAction::triggered, wbBrowser, &WebBrowser::GoForward);
     connect(mnuHome, &QAction::triggered, wbBrowser, &WebBrowser::GoHome);
@@ -288,6 +291,7 @@ void frmMain::closeEvent(QCloseEvent *event) {
         app.LastAddressBarChecked = mnuAddressBar->isChecked();
     }
     SaveSettings();
+    SaveHistory();
     event->accept();
 }
 

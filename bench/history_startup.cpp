@@ -1,0 +1,33 @@
+// Starts the program as its own entry point does, from the directory this
+// executable lies in, and leaves as soon as the main window is on screen.
+// Prints how long Main took and how long until the window was exposed.
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QWindow>
+#include <cstdio>
+
+#include "app/AppState.h"
+#include "app/modMain.h"
+#include "browser/WebBrowser.h"
+#include "browser/frmMain.h"
+
+int main(int argc, char **argv) {
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::setApplicationName(QStringLiteral("Webvane"));
+    PrepareWebEngine();
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Main();
+    const double mainMs = clock.nsecsElapsed() / 1e6;
+    frmMain *window = App().MainWindow;
+    while (window && !(window->windowHandle() && window->windowHandle()->isExposed()))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double shownMs = clock.nsecsElapsed() / 1e6;
+    std::printf("main_ms %.1f shown_ms %.1f entries %d\n", mainMs, shownMs,
+                window ? window->cAddress->count() : -1);
+    // Deleted, not unloaded: nothing is saved.
+    delete window;
+    return 0;
+}

@@ -1,0 +1,187 @@
+#include "history/modHistory.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+#include "app/AppState.h"
+#include "app/TextFile.h"
+#include "app/UiServices.h"
+#include "browser/Navigation.h"
+#include "browser/frmMain.h"
+
+namespace {
+
+// Reported when a file holds more entries than a list can take: the list's
+// count would overflow.
+constexpr int ListFullError = 6;
+
+const QString FileTitle = QStringLiteral("Webvane: History File");
+
+// The header test: any letter case.
+bool IsHistoryHeader(const QString &field) {
+    return field.toLower() == QLatin1String("[webvane history]");
+}
+
+// What reading the history file gave: the entries read before any failure,
+// and how it ended.
+struct HistoryRead {
+    bool listTouched = false;  // false: the name is too short to read
+    bool foreign = false;      // the first field is not the header
+    int error = FileError::None;
+    QStringList entries;
+};
+
+HistoryRead ReadEntries() {
+    HistoryRead read;
+    if (App().HistoryFile.size() < MinHistoryNameLength) return read;
+    read.listTouched = true;
+    TextFileReader reader;
+    read.error = reader.Open(HistoryFilePath());
+    if (read.error != FileError::None) return read;
+    QString field;
+    read.error = reader.ReadField(field);
+    if (read.error != FileError::None) return read;
+    if (!IsHistoryHeader(field)) {
+        read.foreign = true;
+        return read;
+    }
+    while (!reader.AtEnd()) {
+        if (read.entries.size() >= MaxAddressListEntries) {
+            read.error = ListFullError;
+            break;
+        }
+        read.error = reader.ReadField(field);
+        if (read.error != FileError::None) break;
+        read.entries << field;
+    }
+    return read;
+}
+
+void ReportReadFailure(const HistoryRead &read) {
+    if (read.foreign || read.error == FileError::InputPastEnd) {
+        Ui().MsgBox(QStringLiteral("File indicated in Webvane settings file exists, but it is not "
+                                   "Webvane history file! Please specify other file name!"),
+                    FileTitle, MsgButtons::Ok);
+    } else if (read.error == FileError::NotFound) {
+        const MsgAnswer answer =
+            Ui().MsgBox(QStringLiteral("The history file specified in Webvane settings file is not "
+                                       "found! Do you want to create it?"),
+                        FileTitle, MsgButtons::YesNo);
+        // A file that cannot be created is not reported: the list stays empty.
+        if (answer == MsgAnswer::Yes) CreateEmptyHistoryFile();
+    } else if (read.error != FileError::None) {
+        Ui().MsgBox(QStringLiteral("Error #") + QString::number(read.error) +
+                        QStringLiteral(" occured during Webvane history file access!"),
+                    QStringLiteral("Webvane: History File Error"), MsgButtons::Ok);
+    }
+}
+
+// Replaces the items of an address box; its edit text (the address shown)
+// is kept, although filling an empty box would select the first item.
+void SetAddressList(QComboBox *list, const QStringList &entries) {
+    const QString address = list->currentText();
+    list->clear();
+    list->insertItems(0, entries);  // the box's maxCount cuts off any surplus
+    list->setEditText(address);
+}
+
+int WriteHistoryFile(const QStringList &entries) {
+    QStringList lines;
+    lines.reserve(entries.size() + 1);
+    lines << QLatin1String(HistoryHeader);
+    lines << entries;
+    return WriteTextLines(HistoryFilePath(), lines);
+}
+
+}  // namespace
+
+QString HistoryFilePath() { return App().AppPath + App().HistoryFile; }
+
+void LoadHistory() {
+    if (frmMain *window = App().MainWindow) ReadHistoryFile(window->cAddress);
+}
+
+void ReadHistoryFile(QComboBox *list) {
+    const HistoryRead read = ReadEntries();
+    if (!read.listTouched) return;
+    SetAddressList(list, read.entries);
+    ReportReadFailure(read);
+}
+
+void ReadHistoryFile(QListWidget *list) {
+    const HistoryRead read = ReadEntries();
+    if (!read.listTouched) return;
+    list->clear();
+    list->addItems(read.entries);
+    ReportReadFailure(read);
+}
+
+HistoryProbe ProbeHistoryFile() {
+    const QString path = HistoryFilePath();
+    const FileLengthResult length = FileLength(path);
+    if (length.error != FileError::None) return HistoryProbe::Missing;
+    if (length.length == 0) return HistoryProbe::Usable;
+    TextFileReader reader;
+    if (reader.Open(path) != FileError::None) return HistoryProbe::Missing;
+    // A file with content counts as writable only once its header was read.
+    QString field;
+    if (reader.ReadField(field) != FileError::None) return HistoryProbe::Foreign;
+    return IsHistoryHeader(field) ? HistoryProbe::Usable : HistoryProbe::Foreign;
+}
+
+int CreateEmptyHistoryFile() {
+    return WriteTextLines(HistoryFilePath(), {QLatin1String(HistoryHeader)});
+}
+
+void SaveHistory() {
+    AppState &app = App();
+    // What is saved is kept, so that a save after the main window has gone
+    // writes that list again and never an empty one.
+    if (app.MainWindow) app.LastAddressList = AddressListEntries(app.MainWindow->cAddress);
+    if (!app.LastAddressList) return;
+    // A copy: a message box below lets other handlers run.
+    const QStringList entries = *app.LastAddressList;
+    switch (ProbeHistoryFile()) {
+        case HistoryProbe::Foreign:
+            ShowForeignHistoryFileMessage();
+            return;
+        case HistoryProbe::Usable:
+            if (WriteHistoryFile(entries) == FileError::None) return;
+            break;
+        case HistoryProbe::Missing:
+            break;
+    }
+    const MsgAnswer answer = Ui().MsgBox(
+        QStringLiteral("Webvane history file does not exist! Do you want to create it?"),
+        QStringLiteral("Webvane: Saving History..."), MsgButtons::YesNo);
+    // The second attempt ignores its failure; the old file is intact then.
+    if (answer == MsgAnswer::Yes) WriteHistoryFile(entries);
+}
+
+QStringList AddressListEntries(const QComboBox *list) {
+    QStringList entries;
+    entries.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
+    return entries;
+}
+
+void ReplaceHistoryList(const QStringList &entries) {
+    AppState &app = App();
+    if (frmMain *window = app.MainWindow) {
+        SetAddressList(window->cAddress, entries);
+    } else {
+        app.LastAddressList = entries.mid(0, MaxAddressListEntries);
+    }
+}
+
+void ShowForeignHistoryFileMessage() {
+    Ui().MsgBox(QStringLiteral("Indicated history file already exists, but it is not Webvane "
+                               "history file! Please specify another history file name!"),
+                FileTitle, MsgButtons::YesNo);
+}
+
+bool AskCreateHistoryFile() {
+    return Ui().MsgBox(QStringLiteral("Indicated history file does not exist! Do you want to "
+                                      "create it?"),
+                       FileTitle, MsgButtons::YesNo) == MsgAnswer::Yes;
+}

@@ -1,0 +1,468 @@
+#include <sys/resource.h>
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "app/AppState.h"
+#include "app/TextFile.h"
+#include "browser/Navigation.h"
+#include "history/modHistory.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TestMain.h"
+
+namespace {
+
+const QString FileTitle = QStringLiteral("Webvane: History File");
+const QString R1 = QStringLiteral(
+    "File indicated in Webvane settings file exists, but it is not Webvane history file! Please "
+    "specify other file name!");
+const QString R2 = QStringLiteral(
+    "The history file specified in Webvane settings file is not found! Do you want to create it?");
+const QString P1 = QStringLiteral(
+    "Indicated history file already exists, but it is not Webvane history file! Please specify "
+    "another history file name!");
+const QString S1 = QStringLiteral("Webvane history file does not exist! Do you want to create it?");
+
+QString R3(int error) {
+    return QStringLiteral("Error #%1 occured during Webvane history file access!").arg(error);
+}
+
+// A file's content, or a marker for what is at the path instead.
+const QByteArray NoFile = "<no file>";
+const QByteArray Directory = "<directory>";
+
+QByteArray HistoryBytes(const QStringList &entries) {
+    QByteArray bytes = "[Webvane History]\r\n";
+    for (const QString &entry : entries) bytes += entry.toLatin1() + "\r\n";
+    return bytes;
+}
+
+QStringList ManyAddresses(int count) {
+    QStringList addresses;
+    addresses.reserve(count);
+    for (int i = 0; i < count; ++i)
+        addresses << QStringLiteral("https://www.example.org/articles/%1/index.html").arg(i);
+    return addresses;
+}
+
+QStringList ComboEntries(const QComboBox &box) { return AddressListEntries(&box); }
+
+QStringList ListEntries(const QListWidget &list) {
+    QStringList entries;
+    for (int i = 0; i < list.count(); ++i) entries << list.item(i)->text();
+    return entries;
+}
+
+}  // namespace
+
+class HistoryTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString PathOf(const QString &name) const { return dir_.filePath(name); }
+
+    void Place(const QString &name, const QByteArray &content) {
+        const QString path = PathOf(name);
+        QFileInfo(path).isDir() ? void(QDir(path).removeRecursively()) : void(QFile::remove(path));
+        if (content == NoFile) return;
+        if (content == Directory) {
+            QVERIFY(QDir().mkpath(path));
+            return;
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QByteArray Content(const QString &name) const {
+        const QString path = PathOf(name);
+        if (QFileInfo(path).isDir()) return Directory;
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : NoFile;
+    }
+
+    // Makes `entries` the list SaveHistory writes (there is no main window
+    // in these tests: the kept list is what it saves).
+    static void HistoryListIs(const QStringList &entries) { ReplaceHistoryList(entries); }
+
+    static void ExpectOneBox(const ScriptedUiServices &ui, const QString &text,
+                             const QString &title, MsgButtons buttons) {
+        QCOMPARE(ui.msgCalls.size(), 1);
+        QCOMPARE(ui.msgCalls[0].text, text);
+        QCOMPARE(ui.msgCalls[0].title, title);
+        QCOMPARE(ui.msgCalls[0].buttons, buttons);
+        QCOMPARE(ui.msgCalls[0].icon, MsgIcon::None);
+    }
+
+private slots:
+    void init() {
+        ResetAppState();
+        App().AppPath = dir_.path() + QLatin1Char('/');
+        App().HistoryFile = QStringLiteral("history.txt");
+    }
+
+    void reading_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<MsgAnswer>("answer");  // to R2
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("box");  // the one box shown, or empty
+        QTest::addColumn<QByteArray>("fileAfter");
+
+        const QByteArray same;  // fileAfter: the file is left as it was
+        const auto none = QString();
+        QTest::newRow("header only") << "history.txt" << QByteArray("[Webvane History]\r\n")
+                                     << MsgAnswer::No << QStringList() << none << same;
+        QTest::newRow("header and addresses")
+            << "history.txt"
+            << QByteArray("[Webvane History]\r\nhttp://a.example/\r\nfile:///x\r\n")
+            << MsgAnswer::No << QStringList{"http://a.example/", "file:///x"} << none << same;
+        QTest::newRow("header in capitals, no final line end")
+            << "history.txt" << QByteArray("[WEBVANE HISTORY]\r\nhttp://a.example/")
+            << MsgAnswer::No << QStringList{"http://a.example/"} << none << same;
+        QTest::newRow("header, comma and text: the text is entry 0")
+            << "history.txt" << QByteArray("[Webvane History],http://a.example/\r\nb\r\n")
+            << MsgAnswer::No << QStringList{"http://a.example/", "b"} << none << same;
+        QTest::newRow("a comma splits an entry, an empty line is an empty entry")
+            << "history.txt"
+            << QByteArray("[webvane history]\r\nhttp://a.example/?q=1,2\r\n\r\nb\r\nb\r\n")
+            << MsgAnswer::No << QStringList{"http://a.example/?q=1", "2", "", "b", "b"} << none
+            << same;
+        QTest::newRow("8-bit characters")
+            << "history.txt" << QByteArray("[Webvane History]\r\nhttp://caf\xe9.example/\r\n")
+            << MsgAnswer::No << QStringList{"http://caf\u00e9.example/"} << none << same;
+        QTest::newRow("name in a sub-directory")
+            << "sub/hist.txt" << QByteArray("[Webvane History]\r\nx\r\n") << MsgAnswer::No
+            << QStringList{"x"} << none << same;
+        QTest::newRow("empty file")
+            << "history.txt" << QByteArray() << MsgAnswer::No << QStringList() << R1 << same;
+        QTest::newRow("file of another kind")
+            << "history.txt" << QByteArray("[Webvane2 Settings]\r\nHotKey = 27\r\n")
+            << MsgAnswer::No << QStringList() << R1 << same;
+        QTest::newRow("header with a blank after it")
+            << "history.txt" << QByteArray("[Webvane History] \r\nx\r\n") << MsgAnswer::No
+            << QStringList() << R1 << same;
+        QTest::newRow("header quote never closed")
+            << "history.txt" << QByteArray("\"[Webvane History]\r\nx\r\n") << MsgAnswer::No
+            << QStringList() << R1 << same;
+        QTest::newRow("entry quote never closed: earlier entries stay")
+            << "history.txt" << QByteArray("[Webvane History]\r\na\r\n\"b\r\nc\r\n")
+            << MsgAnswer::No << QStringList{"a"} << R1 << same;
+        QTest::newRow("missing, No")
+            << "history.txt" << NoFile << MsgAnswer::No << QStringList() << R2 << NoFile;
+        QTest::newRow("missing, Yes creates an empty history file")
+            << "history.txt" << NoFile << MsgAnswer::Yes << QStringList() << R2
+            << QByteArray("[Webvane History]\r\n");
+        QTest::newRow("missing in a missing directory, Yes: creating fails silently")
+            << "nodir/history.txt" << NoFile << MsgAnswer::Yes << QStringList() << R2 << NoFile;
+        QTest::newRow("a directory") << "histdir" << Directory << MsgAnswer::No << QStringList()
+                                     << R3(FileError::PathAccess) << Directory;
+    }
+
+    // Both kinds of target: the address box and the editor's list box.
+    void reading() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, file);
+        QFETCH(MsgAnswer, answer);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, box);
+        QFETCH(QByteArray, fileAfter);
+        App().HistoryFile = name;
+        const QByteArray expectedAfter = fileAfter.isNull() ? file : fileAfter;
+
+        for (int target = 0; target < 2; ++target) {
+            Place(name, file);
+            ScriptedUiServices ui;
+            ui.msgAnswers << answer;
+            QStringList read;
+            if (target == 0) {
+                QComboBox combo;
+                combo.setEditable(true);
+                combo.setMaxCount(MaxAddressListEntries);
+                combo.addItems({"old 1", "old 2"});
+                combo.setEditText(QStringLiteral("about:blank"));
+                ReadHistoryFile(&combo);
+                read = ComboEntries(combo);
+                // The address shown is not the list's business.
+                QCOMPARE(combo.currentText(), QStringLiteral("about:blank"));
+            } else {
+                QListWidget list;
+                list.addItems({"old 1", "old 2"});
+                ReadHistoryFile(&list);
+                read = ListEntries(list);
+            }
+            QCOMPARE(read, entries);
+            if (box.isEmpty()) {
+                QCOMPARE(ui.msgCalls.size(), 0);
+            } else {
+                const bool isR3 = box.startsWith(QLatin1String("Error #"));
+                ExpectOneBox(ui, box, isR3 ? "Webvane: History File Error" : FileTitle,
+                             box == R2 ? MsgButtons::YesNo : MsgButtons::Ok);
+            }
+            QCOMPARE(Content(name), expectedAfter);
+        }
+    }
+
+    void aShortNameIsNotRead() {
+        App().HistoryFile = QStringLiteral("h.tx");
+        for (const QByteArray &file : {HistoryBytes({"a"}), NoFile, QByteArray("foreign")}) {
+            Place(App().HistoryFile, file);
+            ScriptedUiServices ui;
+            QListWidget list;
+            list.addItems({"kept"});
+            ReadHistoryFile(&list);
+            QCOMPARE(ListEntries(list), QStringList{"kept"});
+            QCOMPARE(ui.msgCalls.size(), 0);
+            QCOMPARE(Content(App().HistoryFile), file);
+        }
+        App().HistoryFile.clear();
+        ScriptedUiServices ui;
+        QComboBox combo;
+        combo.addItem(QStringLiteral("kept"));
+        ReadHistoryFile(&combo);
+        QCOMPARE(ComboEntries(combo), QStringList{"kept"});
+        QCOMPARE(ui.msgCalls.size(), 0);
+    }
+
+    void moreEntriesThanAListHolds() {
+        const QStringList addresses = ManyAddresses(MaxAddressListEntries + 3);
+        Place(App().HistoryFile, HistoryBytes(addresses));
+        const QStringList fit = addresses.mid(0, MaxAddressListEntries);
+        {
+            ScriptedUiServices ui;
+            QComboBox combo;
+            combo.setMaxCount(MaxAddressListEntries);
+            ReadHistoryFile(&combo);
+            QCOMPARE(ComboEntries(combo), fit);
+            ExpectOneBox(ui, R3(6), "Webvane: History File Error", MsgButtons::Ok);
+        }
+        {
+            ScriptedUiServices ui;
+            QListWidget list;
+            ReadHistoryFile(&list);
+            QCOMPARE(ListEntries(list), fit);
+            ExpectOneBox(ui, R3(6), "Webvane: History File Error", MsgButtons::Ok);
+        }
+        // Exactly as many as fit: no message.
+        Place(App().HistoryFile, HistoryBytes(fit));
+        ScriptedUiServices ui;
+        QListWidget list;
+        ReadHistoryFile(&list);
+        QCOMPARE(list.count(), MaxAddressListEntries);
+        QCOMPARE(ui.msgCalls.size(), 0);
+    }
+
+    void probe_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<HistoryProbe>("result");
+        QTest::newRow("missing") << "history.txt" << NoFile << HistoryProbe::Missing;
+        QTest::newRow("empty") << "history.txt" << QByteArray() << HistoryProbe::Usable;
+        QTest::newRow("history") << "history.txt" << HistoryBytes({"a", "b"})
+                                 << HistoryProbe::Usable;
+        QTest::newRow("header only, in capitals, no line end")
+            << "history.txt" << QByteArray("[WEBVANE History]") << HistoryProbe::Usable;
+        QTest::newRow("foreign") << "history.txt" << QByteArray("<html>\r\n")
+                                 << HistoryProbe::Foreign;
+        QTest::newRow("a line end alone")
+            << "history.txt" << QByteArray("\r\n") << HistoryProbe::Foreign;
+        QTest::newRow("first field never closed")
+            << "history.txt" << QByteArray("\"[Webvane History]\r\n") << HistoryProbe::Foreign;
+        QTest::newRow("short name") << "h.tx" << HistoryBytes({"a"}) << HistoryProbe::Usable;
+        QTest::newRow("empty name") << "" << NoFile << HistoryProbe::Missing;
+        QTest::newRow("a directory") << "histdir" << Directory << HistoryProbe::Missing;
+    }
+
+    void probe() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, file);
+        QFETCH(HistoryProbe, result);
+        App().HistoryFile = name;
+        if (!name.isEmpty()) Place(name, file);
+        ScriptedUiServices ui;
+        QCOMPARE(ProbeHistoryFile(), result);
+        QCOMPARE(ui.msgCalls.size(), 0);
+        if (!name.isEmpty()) QCOMPARE(Content(name), file);
+    }
+
+    void saving_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<MsgAnswer>("answer");  // to the one box, if any
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("written");  // whether the file now holds the list
+
+        const QByteArray history = HistoryBytes({"old"});
+        QTest::newRow("missing, Yes") << "history.txt" << NoFile << MsgAnswer::Yes << S1 << true;
+        QTest::newRow("missing, No") << "history.txt" << NoFile << MsgAnswer::No << S1 << false;
+        QTest::newRow("empty: no question")
+            << "history.txt" << QByteArray() << MsgAnswer::No << QString() << true;
+        QTest::newRow("history: replaced")
+            << "history.txt" << history << MsgAnswer::No << QString() << true;
+        QTest::newRow("foreign, Yes: never written")
+            << "history.txt" << QByteArray("keep me\r\n") << MsgAnswer::Yes << P1 << false;
+        QTest::newRow("foreign, No")
+            << "history.txt" << QByteArray("[x]") << MsgAnswer::No << P1 << false;
+        QTest::newRow("short name, missing: still written")
+            << "h.tx" << NoFile << MsgAnswer::Yes << S1 << true;
+        QTest::newRow("short name, history: still written")
+            << "h.tx" << history << MsgAnswer::No << QString() << true;
+        QTest::newRow("name in a sub-directory")
+            << "sub/h.txt" << history << MsgAnswer::No << QString() << true;
+        QTest::newRow("a directory, Yes: nothing written")
+            << "histdir" << Directory << MsgAnswer::Yes << S1 << false;
+        QTest::newRow("in a missing directory, Yes: nothing written")
+            << "nodir/h.txt" << NoFile << MsgAnswer::Yes << S1 << false;
+    }
+
+    void saving() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, file);
+        QFETCH(MsgAnswer, answer);
+        QFETCH(QString, box);
+        QFETCH(bool, written);
+        App().HistoryFile = name;
+        Place(name, file);
+        const QStringList entries{"http://a.example/", "", "http://b.example/?x=1,2", "caf\u00e9"};
+        HistoryListIs(entries);
+        ScriptedUiServices ui;
+        ui.msgAnswers << answer;
+        SaveHistory();
+        if (box.isEmpty()) {
+            QCOMPARE(ui.msgCalls.size(), 0);
+        } else {
+            ExpectOneBox(ui, box, box == S1 ? "Webvane: Saving History..." : FileTitle,
+                         MsgButtons::YesNo);
+        }
+        QCOMPARE(Content(name), written ? HistoryBytes(entries) : file);
+        QCOMPARE(App().HistoryFile, name);
+    }
+
+    void anEmptyNameWritesNothing() {
+        App().HistoryFile.clear();
+        HistoryListIs({"a"});
+        const QStringList before = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden);
+        for (MsgAnswer answer : {MsgAnswer::Yes, MsgAnswer::No}) {
+            ScriptedUiServices ui;
+            ui.msgAnswers << answer;
+            SaveHistory();
+            ExpectOneBox(ui, S1, "Webvane: Saving History...", MsgButtons::YesNo);
+        }
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    }
+
+    void roundTrip() {
+        // Saved and read back: an entry with a comma comes back as two, an
+        // empty entry as an empty one; an empty list is the header alone.
+        HistoryListIs({"a,b", "", "c"});
+        Place(App().HistoryFile, QByteArray());
+        ScriptedUiServices ui;
+        SaveHistory();
+        QListWidget list;
+        ReadHistoryFile(&list);
+        QCOMPARE(ListEntries(list), (QStringList{"a", "b", "", "c"}));
+
+        HistoryListIs({});
+        SaveHistory();
+        QCOMPARE(Content(App().HistoryFile), QByteArray("[Webvane History]\r\n"));
+        ReadHistoryFile(&list);
+        QCOMPARE(list.count(), 0);
+        QCOMPARE(ui.msgCalls.size(), 0);
+    }
+
+    void aFailedWriteKeepsTheOldFile() {
+        // The file system refuses to let the file grow past a few bytes, so
+        // the write fails in the middle (as on a full disk).
+        const QByteArray old = HistoryBytes({"http://old.example/"});
+        Place(App().HistoryFile, old);
+        HistoryListIs(ManyAddresses(1000));
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        ScriptedUiServices ui;
+        ui.msgAnswers << MsgAnswer::Yes;
+        SaveHistory();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        ExpectOneBox(ui, S1, "Webvane: Saving History...", MsgButtons::YesNo);
+        QCOMPARE(Content(App().HistoryFile), old);
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(dir_.path()).entryList({"history.txt*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"history.txt"});
+    }
+
+    void aReadOnlyFileIsNotReplaced() {
+        const QByteArray old = HistoryBytes({"http://old.example/"});
+        Place(App().HistoryFile, old);
+        QFile::setPermissions(PathOf(App().HistoryFile), QFileDevice::ReadOwner);
+        if (QFileInfo(PathOf(App().HistoryFile)).isWritable())
+            QSKIP("running with rights that ignore file modes");
+        HistoryListIs({"new"});
+        ScriptedUiServices ui;
+        ui.msgAnswers << MsgAnswer::Yes;
+        SaveHistory();
+        ExpectOneBox(ui, S1, "Webvane: Saving History...", MsgButtons::YesNo);
+        QCOMPARE(Content(App().HistoryFile), old);
+    }
+
+    void aReadOnlyLocation() {
+        // A location no one may create files in, whatever their rights.
+        App().AppPath = QStringLiteral("/proc/self/");
+        HistoryListIs({"new"});
+        ScriptedUiServices ui;
+        ui.msgAnswers << MsgAnswer::Yes;
+        SaveHistory();
+        ExpectOneBox(ui, S1, "Webvane: Saving History...", MsgButtons::YesNo);
+        QVERIFY(!QFile::exists(HistoryFilePath()));
+    }
+
+    void withoutAnyListNothingIsSaved() {
+        // No main window and no list saved before: the file is never
+        // replaced by an empty list, and nothing is asked.
+        const QByteArray old = HistoryBytes({"a"});
+        Place(App().HistoryFile, old);
+        ScriptedUiServices ui;
+        SaveHistory();
+        QCOMPARE(Content(App().HistoryFile), old);
+        App().HistoryFile = QStringLiteral("other.txt");
+        SaveHistory();
+        QCOMPARE(Content(QStringLiteral("other.txt")), NoFile);
+        QCOMPARE(ui.msgCalls.size(), 0);
+    }
+
+    void creatingAnEmptyHistoryFile() {
+        Place(App().HistoryFile, QByteArray("anything at all\r\n"));
+        QCOMPARE(CreateEmptyHistoryFile(), FileError::None);
+        QCOMPARE(Content(App().HistoryFile), QByteArray("[Webvane History]\r\n"));
+        App().HistoryFile = QStringLiteral("nodir/h.txt");
+        QVERIFY(CreateEmptyHistoryFile() != FileError::None);
+    }
+
+    void sharedMessages() {
+        ScriptedUiServices ui;
+        ui.msgAnswers << MsgAnswer::Yes << MsgAnswer::No;
+        QVERIFY(AskCreateHistoryFile());
+        QVERIFY(!AskCreateHistoryFile());
+        QCOMPARE(ui.msgCalls.size(), 2);
+        QCOMPARE(
+            ui.msgCalls[0].text,
+            QStringLiteral("Indicated history file does not exist! Do you want to create it?"));
+        QCOMPARE(ui.msgCalls[0].title, FileTitle);
+        QCOMPARE(ui.msgCalls[0].buttons, MsgButtons::YesNo);
+        ui.msgCalls.clear();
+        ShowForeignHistoryFileMessage();
+        ExpectOneBox(ui, P1, FileTitle, MsgButtons::YesNo);
+    }
+};
+
+WEBVANE_TEST_MAIN(HistoryTest)
+#include "tst_history.moc"
