@@ -21,8 +21,10 @@ void OpenExtraWindow(const QComboBox *source, qint32 windowState) {
     app.ExtraWindows[app.ExtraWindowCount] = {true, window};
     window->Load();
     const QString address = source->currentText();
-    window->cAddress->setEditText(address);
     for (int i = 0; i < source->count(); ++i) window->cAddress->addItem(source->itemText(i));
+    // Set after the copy: the first item put into an empty list would
+    // otherwise replace the address text.
+    window->cAddress->setEditText(address);
     if (windowState != StateNormal) SetWindowStateValue(window, windowState);
     Ui().DoEvents();
     if (!window) return;

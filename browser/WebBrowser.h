@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+class QWebEnginePage;
 class QWebEngineView;
 class QWebEngineProfile;
 
@@ -15,9 +18,12 @@ class QWebEngineProfile;
 //  - ProgressChange(progress, progressMax) while a page loads; a completed
 //    load reports progress == progressMax.
 //  - NewWindow2(cancel) when a page asks for a new window; a handler
-//    connected directly sets *cancel to true to refuse it. An allowed window
-//    is a plain popup view owned by this control, outside the program's
-//    windows.
+//    connected directly sets *cancel to true to refuse it. It is raised from
+//    the event loop just after the engine's request, never inside the
+//    engine's own work, so the handler may ask with a modal box while the
+//    engine runs on; requests are asked one at a time. An allowed window is
+//    a plain top-level popup view opened by this control, outside the
+//    program's windows; a refused one never loads anything.
 //  - NavigateComplete2() once for the page and once for each of its frames
 //    when their navigation has completed.
 class WebBrowser : public QWidget {
@@ -60,6 +66,10 @@ private:
     void OnUrlChanged();
     void OnFrameLoaded();
     void ReportComplete();
+    void AskForWindows();
+    // Deletes the pages of every control still alive as the application
+    // object goes away, before the profile they use.
+    static void ReleasePages();
 
     QWebEngineView *view_ = nullptr;
     Page *page_ = nullptr;
@@ -67,6 +77,8 @@ private:
     bool loading_ = false;         // between loadStarted and loadFinished
     bool completeReported_ = false;  // ProgressChange(max, max) sent for this load
     QString lastCompleteUrl_;      // LocationURL at the last NavigateComplete2
+    QList<QPointer<QWebEnginePage>> heldWindows_;  // requested, not yet asked
+    bool asking_ = false;          // a NewWindow2 handler is running
 };
 
 // The one persistent profile of the program (cookies, cache), in the
