@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/UiServices.h"
 #include "browser/frmMain.h"
+#include "tray/TrayIcon.h"
 
 QString ExecutableDirectory(const QString &applicationDirPath) {
     if (applicationDirPath.endsWith(QLatin1Char('/'))) return applicationDirPath;
@@ -18,6 +19,7 @@ void Main() {
 
     app.MainWindow = new frmMain;
     app.MainWindow->Load();
+    AddTrayIcon(app.MainWindow->pbSysTray, QStringLiteral("Webvane"));
 
     LoadSettings();
 

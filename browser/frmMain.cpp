@@ -21,6 +21,7 @@
 #include "browser/ExtraWindows.h"
 #include "browser/Navigation.h"
 #include "browser/WebBrowser.h"
+#include "tray/modHotKey.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ frmMain::frmMain() {
     tTimer->setInterval(10);
 
     ConnectPageEvents();
+    ConnectTrayCommands(this);
     ApplyBarsLayout(this);
     CentreWithOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
     WindowLifetime::instance().Track(this);
