@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 #include <utility>
 
 #include "app/AppState.h"
@@ -165,7 +166,13 @@ QList<qint32> VirtualKeysOf(int qtKey, Qt::KeyboardModifiers modifiers, quint32 
     return codes;
 }
 
+void RecordedKeyState::Clear() {
+    byScanCode_.clear();
+    withoutScanCode_.clear();
+}
+
 bool RecordedKeyState::IsKeyDown(qint32 virtualKey) const {
+    if (!QGuiApplication::focusWindow()) return false;
     if (withoutScanCode_.contains(virtualKey)) return true;
     for (const QList<qint32> &codes : byScanCode_)
         if (codes.contains(virtualKey)) return true;
@@ -185,13 +192,6 @@ bool RecordedKeyState::eventFilter(QObject *watched, QEvent *event) {
             // stays down throughout.
             if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
                 Record(static_cast<QKeyEvent *>(event), false);
-            break;
-        case QEvent::ApplicationStateChange:
-            if (static_cast<QApplicationStateChangeEvent *>(event)->applicationState() !=
-                Qt::ApplicationActive) {
-                byScanCode_.clear();
-                withoutScanCode_.clear();
-            }
             break;
         default:
             break;
@@ -223,6 +223,9 @@ void StartKeyStateRecording() {
     static bool started = false;
     if (started || !QCoreApplication::instance()) return;
     QCoreApplication::instance()->installEventFilter(&RecordedSource());
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QObject::connect(application, &QGuiApplication::focusWindowChanged, &RecordedSource(),
+                         &RecordedKeyState::Clear);
     started = true;
 }
 

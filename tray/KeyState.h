@@ -19,12 +19,14 @@ public:
 
 // The key-state source of the program: an application-wide event filter
 // that records key presses and releases of the program's own windows,
-// mapped to virtual-key codes. Keys count as up once the program is no
-// longer the active application, since the releases then go elsewhere.
+// mapped to virtual-key codes. Keys count only while one of the program's
+// windows has the focus, and the record starts afresh whenever the focus
+// moves: a release may then have gone elsewhere.
 class RecordedKeyState : public QObject, public KeyStateSource {
     Q_OBJECT
 public:
     bool IsKeyDown(qint32 virtualKey) const override;
+    void Clear();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

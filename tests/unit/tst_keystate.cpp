@@ -1,6 +1,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include "tests/support/TestMain.h"
 #include "tray/KeyState.h"
@@ -30,6 +31,8 @@ private slots:
     void initTestCase() {
         StartKeyStateRecording();
         target_.show();
+        target_.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&target_));
     }
 
     void virtualKeys_data() {
@@ -125,15 +128,22 @@ private slots:
         QVERIFY(!KeyState().IsKeyDown(81));
     }
 
-    // Once the program is no longer active, the releases go to other
-    // programs: keys held then count as up.
-    void deactivationReleasesEveryKey() {
+    // When the focus moves, the release of a held key may go elsewhere: the
+    // record starts afresh, and without a focus window no key is down.
+    void focusChangeReleasesEveryKey() {
         SendKey(&target_, QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 9);
         QTest::keyPress(&target_, Qt::Key_W);
-        QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
-        QCoreApplication::sendEvent(qApp, &inactive);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
         QVERIFY(!KeyState().IsKeyDown(27));
         QVERIFY(!KeyState().IsKeyDown(87));
+        SendKey(&other, QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 9);
+        QVERIFY(KeyState().IsKeyDown(27));
+        target_.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&target_));
+        QVERIFY(!KeyState().IsKeyDown(27));
     }
 };
 
