@@ -7,6 +7,7 @@
 #include "app/UiServices.h"
 #include "browser/frmMain.h"
 #include "history/modHistory.h"
+#include "tray/TrayIcon.h"
 
 QString ExecutableDirectory(const QString &applicationDirPath) {
     if (applicationDirPath.endsWith(QLatin1Char('/'))) return applicationDirPath;
@@ -19,6 +20,7 @@ void Main() {
 
     app.MainWindow = new frmMain;
     app.MainWindow->Load();
+    AddTrayIcon(app.MainWindow->pbSysTray, QStringLiteral("Webvane"));
 
     LoadSettings();
     LoadHistory();

@@ -24,6 +24,7 @@
 #include "capture/CaptureCommands.h"
 #include "history/frmHistory.h"
 #include "history/modHistory.h"
+#include "tray/modHotKey.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ frmMain::frmMain() {
     tTimer->setInterval(10);
 
     ConnectPageEvents();
+    ConnectTrayCommands(this);
     ApplyBarsLayout(this);
     CentreWithOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
     WindowLifetime::instance().Track(this);

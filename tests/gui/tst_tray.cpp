@@ -1,0 +1,402 @@
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include "app/AppState.h"
+#include "browser/ExtraWindows.h"
+#include "browser/WebBrowser.h"
+#include "browser/frmMain.h"
+#include "tests/support/ScriptedKeyState.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TestMain.h"
+#include "tray/TrayIcon.h"
+
+namespace {
+
+constexpr qint32 Escape = 27;
+
+// Runs xdotool and lets events run while it does.
+bool Xdotool(const QStringList &arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForStarted()) return false;
+    while (tool.state() != QProcess::NotRunning) {
+        tool.waitForFinished(5);
+        QCoreApplication::processEvents();
+    }
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+QList<QSystemTrayIcon *> TrayIcons() { return qApp->findChildren<QSystemTrayIcon *>(); }
+
+// Records, in order, which watched windows were minimized, hidden or
+// unloaded.
+class ActionLog : public QObject {
+public:
+    void Watch(QWidget *window, const QString &name) {
+        names_.insert(window, name);
+        window->installEventFilter(this);
+    }
+    QStringList Of(const QString &kind) const {
+        QStringList names;
+        for (const auto &[name, what] : entries_)
+            if (what == kind) names << name;
+        return names;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QString name = names_.value(watched);
+        auto *window = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Hide && !event->spontaneous())
+            entries_.append({name, QStringLiteral("hide")});
+        else if (event->type() == QEvent::Close)
+            entries_.append({name, QStringLiteral("unload")});
+        else if (event->type() == QEvent::WindowStateChange && window->isMinimized())
+            entries_.append({name, QStringLiteral("minimize")});
+        return false;
+    }
+
+private:
+    QHash<QObject *, QString> names_;
+    QList<QPair<QString, QString>> entries_;
+};
+
+}  // namespace
+
+class TrayTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    ScriptedUiServices *ui_ = nullptr;
+    QPointer<frmMain> main_;
+    QList<QPointer<frmMain>> extra_;  // slots 1 to 3
+    ActionLog *log_ = nullptr;
+
+    // The main window with its tray icon, as startup makes them, and
+    // `extraCount` additional windows; all shown and watched.
+    void LoadWindows(int extraCount) {
+        App().MainWindow = main_ = new frmMain;
+        main_->Load();
+        AddTrayIcon(main_->pbSysTray, QStringLiteral("Webvane"));
+        main_->show();
+        log_->Watch(main_, QStringLiteral("M"));
+        for (int i = 1; i <= extraCount; ++i) {
+            OpenExtraWindow(main_->cAddress, 0);
+            extra_ << App().ExtraWindows[i].window;
+            log_->Watch(extra_.last(), QString::number(i));
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(main_));
+        for (const QPointer<frmMain> &window : extra_)
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void Focus(QWidget *window) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+
+private slots:
+    void init() {
+        ResetAppState();
+        App().AppPath = dir_.path() + QLatin1Char('/');
+        App().HotKey = Escape;
+        App().HotKeyStatus = 2;
+        ui_ = new ScriptedUiServices;
+        log_ = new ActionLog;
+        extra_.clear();
+    }
+
+    void cleanup() {
+        Xdotool({QStringLiteral("keyup"), QStringLiteral("Escape")});
+        QList<QPointer<frmMain>> windows;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *browser = qobject_cast<frmMain *>(window)) windows << browser;
+        for (const QPointer<frmMain> &window : windows) delete window.data();
+        qDeleteAll(TrayIcons());
+        delete log_;
+        delete ui_;
+        ResetAppState();
+    }
+
+    // A real key press: each action reaches slots 1, 2 and 3, then the
+    // window whose timer ticked, once each, while every window polls and
+    // the key is held over several ticks.
+    void hotKeyVisitsSlotsInOrder_data() {
+        QTest::addColumn<qint32>("status");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("minimize") << 1 << QStringLiteral("minimize");
+        QTest::newRow("hide") << 2 << QStringLiteral("hide");
+        QTest::newRow("unload") << 3 << QStringLiteral("unload");
+    }
+
+    void hotKeyVisitsSlotsInOrder() {
+        QFETCH(qint32, status);
+        QFETCH(QString, kind);
+        if (status == 2 && !QSystemTrayIcon::isSystemTrayAvailable())
+            QSKIP("hiding needs a notification area");
+        App().HotKeyStatus = status;
+        LoadWindows(3);
+        Focus(main_);
+        const QStringList order{"1", "2", "3", "M"};
+        QVERIFY(Xdotool({QStringLiteral("keydown"), QStringLiteral("Escape")}));
+        QTRY_COMPARE(log_->Of(kind), order);
+        QVERIFY(Xdotool({QStringLiteral("keyup"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!KeyState().IsKeyDown(Escape));
+        QCOMPARE(log_->Of(kind), order);
+        if (status == 3) {
+            QTRY_VERIFY(!main_);
+            for (const QPointer<frmMain> &window : extra_) QVERIFY(!window);
+            QCOMPARE(TrayIcons().size(), 1);
+            QVERIFY(TrayIcons().first()->isVisible());
+        } else {
+            QVERIFY(main_);
+            for (const QPointer<frmMain> &window : extra_) QVERIFY(window);
+        }
+    }
+
+    // Held down, the key repeats the action on every tick: a window
+    // restored meanwhile is minimized again, and every window stays loaded.
+    void heldKeyRepeatsHarmlessly() {
+        ScriptedKeyState keys;
+        App().HotKeyStatus = 1;
+        LoadWindows(3);
+        keys.down.insert(Escape);
+        QTRY_VERIFY(main_->isMinimized());
+        for (const QPointer<frmMain> &window : extra_) QVERIFY(window->isMinimized());
+        extra_[1]->showNormal();
+        QTRY_VERIFY(extra_[1]->isMinimized());
+        keys.down.clear();
+        QVERIFY(main_ && extra_[0] && extra_[1] && extra_[2]);
+        QCOMPARE(log_->Of(QStringLiteral("unload")), QStringList());
+    }
+
+    // Status 0 switches a window's polling off for good, while a window
+    // loaded later polls again.
+    void statusZeroLeavesWindowDeaf() {
+        App().HotKeyStatus = 0;
+        LoadWindows(0);
+        QTRY_VERIFY(!main_->tTimer->isActive());
+        App().HotKeyStatus = 2;
+        OpenExtraWindow(main_->cAddress, 0);
+        QPointer<frmMain> later = App().ExtraWindows[1].window;
+        QVERIFY(QTest::qWaitForWindowExposed(later));
+        QVERIFY(later->tTimer->isActive());
+        // The key goes to the deaf window; the later one, hidden, keeps
+        // polling and seeing it down.
+        Focus(main_);
+        QSignalSpy laterTicks(later->tTimer, &QTimer::timeout);
+        QVERIFY(Xdotool({QStringLiteral("keydown"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(later->isHidden());
+        const int ticks = laterTicks.count();
+        QTRY_VERIFY(laterTicks.count() > ticks + 5);
+        QVERIFY(KeyState().IsKeyDown(Escape));
+        QVERIFY(main_->isVisible());
+        QVERIFY(!main_->tTimer->isActive());
+    }
+
+    // A status outside 0 to 3 makes the key stop the page and nothing else.
+    void otherStatusOnlyStopsThePage() {
+        QTcpServer silent;  // accepts and never answers: the page keeps loading
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        App().HotKeyStatus = 4;
+        LoadWindows(1);
+        QWebEngineView *view = main_->wbBrowser->view();
+        QSignalSpy started(view, &QWebEngineView::loadStarted);
+        QSignalSpy finished(view, &QWebEngineView::loadFinished);
+        main_->wbBrowser->Navigate(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
+        QVERIFY(started.wait());
+        finished.clear();
+        Focus(main_);
+        QVERIFY(Xdotool({QStringLiteral("keydown"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!finished.isEmpty());
+        QVERIFY(Xdotool({QStringLiteral("keyup"), QStringLiteral("Escape")}));
+        QVERIFY(main_->isVisible() && !main_->isMinimized());
+        QVERIFY(extra_[0]->isVisible() && !extra_[0]->isMinimized());
+    }
+
+    // A closed additional window is loaded again by show, hide and minimize,
+    // and left closed by unload.
+    void closedWindowInRegistry_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("reloaded");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("tray Hide") << "tray Hide" << true << false;
+        QTest::newRow("tray Show") << "tray Show" << true << true;
+        QTest::newRow("hot key hide") << "2" << true << false;
+        QTest::newRow("hot key minimize") << "1" << true << false;
+        QTest::newRow("hot key unload") << "3" << false << false;
+        QTest::newRow("tray Close") << "tray Close" << false << false;
+    }
+
+    void closedWindowInRegistry() {
+        QFETCH(QString, command);
+        QFETCH(bool, reloaded);
+        QFETCH(bool, visible);
+        ScriptedKeyState keys;
+        LoadWindows(3);
+        extra_[1]->close();
+        QTRY_VERIFY(!App().ExtraWindows[2].window);
+        if (command == QLatin1String("tray Hide")) {
+            main_->mnuSysTrayHide->trigger();
+        } else if (command == QLatin1String("tray Show")) {
+            main_->mnuSysTrayShow->trigger();
+        } else if (command == QLatin1String("tray Close")) {
+            main_->mnuSysTrayClose->trigger();
+        } else {
+            App().HotKeyStatus = command.toInt();
+            keys.down.insert(Escape);
+            QTRY_VERIFY(!main_ || main_->isHidden() || main_->isMinimized());
+            keys.down.clear();
+        }
+        QPointer<frmMain> slot = App().ExtraWindows[2].window;
+        QVERIFY(App().ExtraWindows[2].filled);
+        QCOMPARE(bool(slot), reloaded);
+        if (!reloaded) return;
+        QCOMPARE(slot->isVisible(), visible);
+        QVERIFY(slot->tTimer->isActive());
+        if (command == QLatin1String("1")) QVERIFY(slot->isMinimized());
+    }
+
+    // With no additional window every command acts on its last window
+    // alone, and no event pump runs.
+    void noExtraWindowsNoEventPump() {
+        ScriptedKeyState keys;
+        LoadWindows(0);
+        main_->mnuSysTrayHide->trigger();
+        QVERIFY(main_->isHidden());
+        main_->mnuSysTrayShow->trigger();
+        QVERIFY(main_->isVisible());
+        keys.down.insert(Escape);
+        QTRY_VERIFY(main_->isHidden());
+        keys.down.clear();
+        QCOMPARE(ui_->doEventsCalls, 0);
+    }
+
+    // The Window menu acts on its own window only.
+    void windowMenuActsOnItsWindow_data() {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("Hide") << "mnuHide";
+        QTest::newRow("Show on a hidden window") << "mnuShow";
+        QTest::newRow("Show on a visible window") << "mnuShow";
+        QTest::newRow("Minimize") << "mnuMinimize";
+        QTest::newRow("Unload") << "mnuUnload";
+    }
+
+    void windowMenuActsOnItsWindow() {
+        QFETCH(QString, item);
+        LoadWindows(3);
+        QPointer<frmMain> target = extra_[1];
+        const bool startHidden = QByteArray(QTest::currentDataTag()).contains("hidden");
+        if (startHidden) target->hide();
+        target->findChild<QAction *>(item)->trigger();
+        if (item == QLatin1String("mnuUnload")) {
+            QTRY_VERIFY(!target);
+            QVERIFY(App().ExtraWindows[2].filled);
+            QCOMPARE(TrayIcons().size(), 1);
+        } else if (item == QLatin1String("mnuMinimize")) {
+            QVERIFY(target->isMinimized());
+            QVERIFY(target->isVisible());
+        } else {
+            QCOMPARE(target->isVisible(), item == QLatin1String("mnuShow"));
+            QVERIFY(!target->isMinimized());
+        }
+        for (const QPointer<frmMain> &window : {main_, extra_[0], extra_[2]}) {
+            QVERIFY(window->isVisible());
+            QVERIFY(!window->isMinimized());
+        }
+    }
+
+    // Show brings back hidden windows as they were: a window minimized
+    // before it was hidden comes back minimized.
+    void trayShowKeepsWindowStates() {
+        LoadWindows(2);
+        extra_[0]->showMinimized();
+        QTRY_VERIFY(extra_[0]->isMinimized());
+        main_->mnuSysTrayHide->trigger();
+        QVERIFY(main_->isHidden() && extra_[0]->isHidden() && extra_[1]->isHidden());
+        main_->mnuSysTrayShow->trigger();
+        QVERIFY(main_->isVisible() && extra_[0]->isVisible() && extra_[1]->isVisible());
+        QVERIFY(extra_[0]->isMinimized());
+        QVERIFY(!main_->isMinimized() && !extra_[1]->isMinimized());
+    }
+
+    void iconAndTip() {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("no notification area");
+        LoadWindows(0);
+        QCOMPARE(TrayIcons().size(), 1);
+        QSystemTrayIcon *icon = TrayIcons().first();
+        QVERIFY(icon->isVisible());
+        QCOMPARE(icon->toolTip(), QStringLiteral("Webvane"));
+        QVERIFY(!icon->icon().isNull());
+        const TrayIconData &data = App().trayIconData;
+        QCOMPARE(data.cbSize, 88);
+        QCOMPARE(data.uID, 1);
+        QCOMPARE(data.uFlags, 7);
+        QCOMPARE(data.uCallbackMessage, 512);
+        QCOMPARE(QByteArray(data.szTip.data(), 64),
+                 QByteArray("Webvane") + '\0' + QByteArray(56, ' '));
+    }
+
+    // A left or right click on the icon in the notification area opens the
+    // main window's tray menu.
+    void activationOpensTrayMenu_data() {
+        QTest::addColumn<QStringList>("click");
+        QTest::newRow("left click") << QStringList{"click", "1"};
+        QTest::newRow("right click") << QStringList{"click", "3"};
+    }
+
+    void activationOpensTrayMenu() {
+        QFETCH(QStringList, click);
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("no notification area");
+        LoadWindows(0);
+        QSystemTrayIcon *icon = TrayIcons().first();
+        QTRY_VERIFY(icon->geometry().isValid());
+        const QPoint centre = icon->geometry().center();
+        QVERIFY(Xdotool(
+            {"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}));
+        QVERIFY(Xdotool(click));
+        QTRY_VERIFY(main_->mnuSysTray->isVisible());
+        QCOMPARE(main_->mnuSysTray->actions().size(), 8);
+        main_->mnuSysTray->hide();
+    }
+
+    // Closing the main window by its close box leaves the icon; activity
+    // over it then opens nothing. Only the tray menu's Close removes it.
+    void iconOutlivesMainWindowButNotTrayClose() {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("no notification area");
+        LoadWindows(1);
+        QSystemTrayIcon *icon = TrayIcons().first();
+        main_->close();
+        QTRY_VERIFY(!main_);
+        QCOMPARE(TrayIcons().size(), 1);
+        QVERIFY(icon->isVisible());
+        QSignalSpy activated(icon, &QSystemTrayIcon::activated);
+        const QPoint centre = icon->geometry().center();
+        QVERIFY(Xdotool({"mousemove", "--sync", QString::number(centre.x()),
+                         QString::number(centre.y()), "click", "1"}));
+        QTRY_VERIFY(!activated.isEmpty());
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(extra_[0]);
+
+        App().MainWindow = main_ = new frmMain;
+        main_->Load();
+        AddTrayIcon(main_->pbSysTray, QStringLiteral("Webvane"));
+        main_->show();
+        QCOMPARE(TrayIcons().size(), 2);
+        main_->mnuSysTrayClose->trigger();
+        QTRY_VERIFY(!main_ && !extra_[0]);
+        QCOMPARE(TrayIcons(), QList<QSystemTrayIcon *>{icon});
+    }
+};
+
+WEBVANE_TEST_MAIN(TrayTest)
+#include "tst_tray.moc"

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QtGlobal>
+
+class QKeyEvent;
+
+// Where IsHotKeyDown learns whether a key is down. The program's source
+// records the key presses and releases of its own windows; tests may
+// install a scripted one.
+class KeyStateSource {
+public:
+    virtual ~KeyStateSource() = default;
+    // True while the key with the Windows virtual-key code `virtualKey` is
+    // down, as far as this program's own input tells.
+    virtual bool IsKeyDown(qint32 virtualKey) const = 0;
+};
+
+// The key-state source of the program: an application-wide event filter
+// that records key presses and releases of the program's own windows,
+// mapped to virtual-key codes. Keys count only while one of the program's
+// windows has the focus, and the record starts afresh whenever the focus
+// moves: a release may then have gone elsewhere.
+class RecordedKeyState : public QObject, public KeyStateSource {
+    Q_OBJECT
+public:
+    bool IsKeyDown(qint32 virtualKey) const override;
+    void Clear();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Record(const QKeyEvent *event, bool down);
+
+    // The virtual keys each physical key (X key code) went down as, so a
+    // release finds them even when the modifiers changed in between.
+    QHash<quint32, QList<qint32>> byScanCode_;
+    // Keys of events that carry no key code (synthesised ones).
+    QSet<qint32> withoutScanCode_;
+};
+
+// The Windows virtual-key codes a key event stands for: the key's own code,
+// and for Shift, Control and Alt also the left or right one when the event
+// tells which. Empty when the key has no virtual-key code.
+QList<qint32> VirtualKeysOf(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeVirtualKey);
+
+// The source in force: the recorded one unless a test installed its own.
+KeyStateSource &KeyState();
+// Installs `source` (not owned) in place of the current one; nullptr brings
+// back the recorded source.
+void SetKeyStateSource(KeyStateSource *source);
+// Starts recording key events application-wide; further calls do nothing.
+void StartKeyStateRecording();
+
+// True while the key whose virtual-key code is HotKey is down.
+bool IsHotKeyDown();

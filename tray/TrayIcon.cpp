@@ -1,0 +1,97 @@
+#include "tray/TrayIcon.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QHash>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <cstring>
+
+#include "app/AppState.h"
+#include "browser/frmMain.h"
+
+namespace {
+
+constexpr qint32 RecordSize = 88;
+constexpr qint32 IconId = 1;
+constexpr qint32 FlagsMessageIconTip = 7;
+constexpr qint32 MouseMoveMessage = 512;
+
+enum class NotifyMessage { Add, Delete };
+
+// The icons shown, by the picture box and id the record names them with.
+QHash<QPair<quintptr, qint32>, QPointer<QSystemTrayIcon>> &Icons() {
+    static QHash<QPair<quintptr, qint32>, QPointer<QSystemTrayIcon>> icons;
+    return icons;
+}
+
+quintptr HandleOf(const QLabel *pictureBox) { return reinterpret_cast<quintptr>(pictureBox); }
+
+// The tip as the record holds it: the text, one NUL, blanks to the end.
+void FillTip(TrayIconData &data, const QString &tip) {
+    const QByteArray bytes = tip.left(TrayIconData::TipLength - 1).toLatin1();
+    data.szTip.fill(' ');
+    std::memcpy(data.szTip.data(), bytes.constData(), bytes.size());
+    data.szTip[bytes.size()] = '\0';
+}
+
+QString TipOf(const TrayIconData &data) {
+    const char *end =
+        static_cast<const char *>(std::memchr(data.szTip.data(), '\0', data.szTip.size()));
+    const qsizetype length = end ? end - data.szTip.data() : data.szTip.size();
+    return QString::fromLatin1(data.szTip.data(), length);
+}
+
+// Pops up the tray menu of the window that holds `pictureBox`. Once that
+// window is gone the icon has no menu, and activity over it does nothing.
+void PopupTrayMenu(const QPointer<QLabel> &pictureBox) {
+    if (!pictureBox) return;
+    frmMain *window = qobject_cast<frmMain *>(pictureBox->window());
+    if (window && window->mnuSysTray) window->mnuSysTray->popup(QCursor::pos());
+}
+
+// Adds or deletes the icon that `data` names by picture box and id. The
+// icon belongs to the application object, so it stays when the window of
+// the picture box is unloaded.
+void NotifyIcon(NotifyMessage message, const TrayIconData &data, QLabel *pictureBox) {
+    const QPair<quintptr, qint32> key{data.hWnd, data.uID};
+    auto &icons = Icons();
+    if (message == NotifyMessage::Delete) {
+        const QPointer<QSystemTrayIcon> icon = icons.take(key);
+        delete icon.data();
+        return;
+    }
+    if (icons.value(key)) return;
+    auto *icon = new QSystemTrayIcon(QCoreApplication::instance());
+    icon->setObjectName(QStringLiteral("trayIcon"));
+    icon->setIcon(QIcon(pictureBox->pixmap()));
+    icon->setToolTip(TipOf(data));
+    QObject::connect(icon, &QSystemTrayIcon::activated, icon,
+                     [box = QPointer<QLabel>(pictureBox)] { PopupTrayMenu(box); });
+    icons.insert(key, icon);
+    icon->show();
+}
+
+}  // namespace
+
+void AddTrayIcon(QLabel *pictureBox, const QString &tip) {
+    TrayIconData &data = App().trayIconData;
+    data.cbSize = RecordSize;
+    data.hWnd = HandleOf(pictureBox);
+    data.uID = IconId;
+    data.uFlags = FlagsMessageIconTip;
+    data.uCallbackMessage = MouseMoveMessage;
+    data.hIcon = static_cast<quintptr>(pictureBox->pixmap().cacheKey());
+    FillTip(data, tip);
+    NotifyIcon(NotifyMessage::Add, data, pictureBox);
+}
+
+void RemoveTrayIcon(QLabel *pictureBox) {
+    TrayIconData &data = App().trayIconData;
+    data.cbSize = RecordSize;
+    data.hWnd = HandleOf(pictureBox);
+    data.uID = IconId;
+    NotifyIcon(NotifyMessage::Delete, data, pictureBox);
+}

@@ -1,0 +1,142 @@
+#include "tray/modHotKey.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "app/AppState.h"
+#include "app/UiServices.h"
+#include "app/WindowState.h"
+#include "browser/WebBrowser.h"
+#include "browser/frmMain.h"
+#include "tray/KeyState.h"
+#include "tray/TrayIcon.h"
+
+namespace {
+
+// Set on a window once it has been unloaded here; its deletion is deferred,
+// and until then it must not be unloaded a second time.
+constexpr char UnloadedProperty[] = "webvaneUnloaded";
+
+void MinimizeWindow(frmMain *window) {
+    SetWindowStateValue(window, StateMinimized);
+    // A window loaded again by this action has never been shown. When the
+    // tray menu cannot show it later, it is shown minimized so that it can
+    // still be reached.
+    if (window->isHidden() && !CanHideWindows()) window->show();
+}
+
+void UnloadWindow(frmMain *window) {
+    if (window->property(UnloadedProperty).toBool()) return;
+    window->setProperty(UnloadedProperty, true);
+    window->tTimer->stop();
+    for (RegistrySlot &slot : App().ExtraWindows)
+        if (slot.window == window) slot.window = nullptr;
+    window->Unload();
+}
+
+}  // namespace
+
+std::optional<WindowAction> HotKeyAction(qint32 hotKeyStatus) {
+    switch (hotKeyStatus) {
+        case 1:
+            return WindowAction::Minimize;
+        case 2:
+            return WindowAction::Hide;
+        case 3:
+            return WindowAction::Unload;
+        default:
+            return std::nullopt;
+    }
+}
+
+bool CanHideWindows() { return QSystemTrayIcon::isSystemTrayAvailable() && App().MainWindow; }
+
+void ApplyWindowAction(frmMain *window, WindowAction action) {
+    switch (action) {
+        case WindowAction::Minimize:
+            MinimizeWindow(window);
+            break;
+        case WindowAction::Hide:
+            if (CanHideWindows())
+                window->hide();
+            else
+                MinimizeWindow(window);
+            break;
+        case WindowAction::Show:
+            window->show();
+            break;
+        case WindowAction::Unload:
+            UnloadWindow(window);
+            break;
+    }
+}
+
+void VisitExtraWindows(WindowAction action) {
+    AppState &app = App();
+    for (int i = 1; i <= app.ExtraWindowCount; ++i) {
+        RegistrySlot &slot = app.ExtraWindows[i];
+        if (slot.filled && !slot.window && action != WindowAction::Unload) {
+            slot.window = new frmMain;
+            slot.window->Load();
+        }
+        if (slot.window) ApplyWindowAction(slot.window, action);
+        Ui().DoEvents();
+    }
+}
+
+void HotKeyTick(frmMain *window) {
+    const qint32 status = App().HotKeyStatus;
+    if (status == 0) {
+        window->tTimer->stop();
+        return;
+    }
+    if (!IsHotKeyDown()) return;
+    window->wbBrowser->Stop();
+    const std::optional<WindowAction> action = HotKeyAction(status);
+    if (!action) return;
+    const QPointer<frmMain> self = window;
+    VisitExtraWindows(*action);
+    if (self) ApplyWindowAction(self, *action);
+}
+
+void TrayHideClick(frmMain *window) {
+    const QPointer<frmMain> self = window;
+    VisitExtraWindows(WindowAction::Hide);
+    if (self) ApplyWindowAction(self, WindowAction::Hide);
+}
+
+void TrayShowClick(frmMain *window) {
+    const QPointer<frmMain> self = window;
+    VisitExtraWindows(WindowAction::Show);
+    if (self) self->show();
+}
+
+void TrayCloseClick(frmMain *window) {
+    const QPointer<frmMain> self = window;
+    VisitExtraWindows(WindowAction::Unload);
+    if (!self) return;
+    RemoveTrayIcon(self->pbSysTray);
+    UnloadWindow(self);
+}
+
+void ConnectTrayCommands(frmMain *window) {
+    StartKeyStateRecording();
+    QObject::connect(window->tTimer, &QTimer::timeout, window, [window] { HotKeyTick(window); });
+    const std::pair<QAction *, WindowAction> windowMenu[] = {
+        {window->mnuHide, WindowAction::Hide},
+        {window->mnuShow, WindowAction::Show},
+        {window->mnuMinimize, WindowAction::Minimize},
+        {window->mnuUnload, WindowAction::Unload},
+    };
+    for (const auto &[item, action] : windowMenu)
+        QObject::connect(item, &QAction::triggered, window,
+                         [window, action] { ApplyWindowAction(window, action); });
+    QObject::connect(window->mnuSysTrayHide, &QAction::triggered, window,
+                     [window] { TrayHideClick(window); });
+    QObject::connect(window->mnuSysTrayShow, &QAction::triggered, window,
+                     [window] { TrayShowClick(window); });
+    QObject::connect(window->mnuSysTrayClose, &QAction::triggered, window,
+                     [window] { TrayCloseClick(window); });
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtGlobal>
+#include <optional>
+
+class frmMain;
+
+// What the hot key, the Window menu and the tray menu do to a window.
+enum class WindowAction { Minimize, Hide, Show, Unload };
+
+// The hot key's action for a HotKeyStatus value: 1 minimize, 2 hide,
+// 3 unload; any other value has none (0 switches polling off, others only
+// stop the page).
+std::optional<WindowAction> HotKeyAction(qint32 hotKeyStatus);
+
+// Whether hidden windows can be brought back: there is a notification area
+// and a main window whose tray menu it opens. Otherwise hiding minimizes.
+bool CanHideWindows();
+
+// Applies `action` to one loaded window. Hide minimizes when hidden windows
+// could not be brought back; unloading a window already unloaded does
+// nothing.
+void ApplyWindowAction(frmMain *window, WindowAction action);
+
+// Applies `action` to the additional windows of registry slots 1 to
+// ExtraWindowCount in order, letting pending events run after each. A slot
+// whose window was unloaded gets a fresh window for every action but unload.
+void VisitExtraWindows(WindowAction action);
+
+// One tick of `window`'s polling timer.
+void HotKeyTick(frmMain *window);
+
+// The tray menu's Hide, Show and Close, used on the main window `window`.
+void TrayHideClick(frmMain *window);
+void TrayShowClick(frmMain *window);
+void TrayCloseClick(frmMain *window);
+
+// Connects the polling timer, the Window menu's Hide, Show, Minimize and
+// Unload and the tray menu's Hide, Show and Close of `window`.
+void ConnectTrayCommands(frmMain *window);
