@@ -1,6 +1,5 @@
 #include "app/Twips.h"
 
-#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -48,38 +47,8 @@ void SetOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips) {
                    ToPixels(heightTwips, TwipsPerPixelY(window)) - extra.height());
 }
 
-namespace {
-
-// Applies an outer size again once the window manager has framed the
-// window: until then the frame is unknown and counted as none.
-class FrameWatcher : public QObject {
-public:
-    FrameWatcher(QWidget *window, int widthTwips, int heightTwips)
-        : QObject(window), width_(widthTwips), height_(heightTwips) {}
-
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        auto *window = static_cast<QWidget *>(watched);
-        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-            !FrameExtra(window).isNull()) {
-            window->removeEventFilter(this);
-            deleteLater();
-            if (window->windowState() == Qt::WindowNoState)
-                CentreWithOuterSizeTwips(window, width_, height_);
-        }
-        return false;
-    }
-
-private:
-    int width_;
-    int height_;
-};
-
-}  // namespace
-
 void CentreWithOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips) {
     SetOuterSizeTwips(window, widthTwips, heightTwips);
-    if (FrameExtra(window).isNull())
-        window->installEventFilter(new FrameWatcher(window, widthTwips, heightTwips));
     const QScreen *screen = ScreenOf(window);
     if (!screen) return;
     const QRect available = screen->availableGeometry();

@@ -11,6 +11,5 @@ double TwipsPerPixelY(const QWidget *window = nullptr);
 int OuterWidthTwips(const QWidget *window);
 int OuterHeightTwips(const QWidget *window);
 void SetOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips);
-// Sets the window's outer size and centres it on its screen; when the
-// window is not framed yet, this is done again once its frame is known.
+// Sets the window's outer size and centres it on its screen.
 void CentreWithOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips);

@@ -41,8 +41,13 @@ private slots:
         const QStringList windows = WaitForWindows(QStringLiteral("Webvane$"));
         QCOMPARE(windows.size(), 1);
         QVERIFY(!QFile::exists(dir.filePath("webvane2.ini")));
-        // The window manager's close action is what the close box does.
+        // The window manager's close action is what the close box does. With
+        // no history file named, saving the history asks whether to create
+        // one; No writes nothing.
         Key(windows[0], QStringLiteral("alt+F4"));
+        const QStringList question = WaitForWindows(QStringLiteral("^Webvane: Saving History...$"));
+        QCOMPARE(question.size(), 1);
+        Key(question[0], QStringLiteral("alt+n"));
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(Read(dir.filePath("webvane2.ini")),
@@ -57,8 +62,13 @@ private slots:
         QTemporaryDir dir;
         QFile settings(dir.filePath("webvane2.ini"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("HotKey = 113\r\nHotKeyStatus = 0\r\nNewWindow = 2\r\nUpdateHistory = True\r\n");
+        settings.write("HistoryFile = History.txt\r\nHotKey = 113\r\nHotKeyStatus = 0\r\n"
+                       "NewWindow = 2\r\nUpdateHistory = True\r\n");
         settings.close();
+        QFile history(dir.filePath("History.txt"));
+        QVERIFY(history.open(QIODevice::WriteOnly));
+        history.write("[Webvane History]\r\nhttp://kept.invalid/\r\n");
+        history.close();
         QProcess program;
         QVERIFY(Start(dir, program));
         const QStringList main = WaitForWindows(QStringLiteral("Webvane$"));
@@ -89,8 +99,11 @@ private slots:
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(Read(dir.filePath("webvane2.ini")),
                  QByteArray("[Webvane2 Settings]\r\n \r\nToolbar = True\r\nAddressBar = True\r\n"
-                            "HistoryFile = \r\nUpdateHistory = True\r\nHotKey = 113\r\n"
+                            "HistoryFile = History.txt\r\nUpdateHistory = True\r\nHotKey = 113\r\n"
                             "HotKeyStatus = 0\r\nNewWindow = 2\r\n"));
+        // The main window's list: the stored entry and the page visited there.
+        QCOMPARE(Read(dir.filePath("History.txt")),
+                 "[Webvane History]\r\nhttp://kept.invalid/\r\n" + page.toLatin1() + "\r\n");
     }
 };
 

@@ -81,6 +81,8 @@ private slots:
         App().AppPath = dir_.path() + QLatin1Char('/');
         App().UpdateHistory = true;
         App().NewWindow = 2;
+        App().HotKey = 27;
+        App().HotKeyStatus = 2;
     }
 
     void cleanup() {
@@ -102,8 +104,10 @@ private slots:
         QVERIFY(w->pbSysTray->isHidden());
         QCOMPARE(w->tTimer->interval(), 10);
         QVERIFY(w->tTimer->isActive());
-        QCOMPARE(OuterWidthTwips(w), 9480);
-        QCOMPARE(qAbs(OuterHeightTwips(w) - 6795) <= 15, true);
+        // The design size is set before the window manager adds its frame.
+        const QSize frame = w->frameGeometry().size() - w->geometry().size();
+        QCOMPARE(w->frameGeometry().width() - frame.width(), 632);
+        QCOMPARE(w->frameGeometry().height() - frame.height(), 453);
         const QRect screen = w->screen()->availableGeometry();
         QVERIFY(qAbs(w->frameGeometry().center().x() - screen.center().x()) <= 1);
         QStringList keys;
@@ -383,6 +387,7 @@ private slots:
         FlushDeletes();
         QVERIFY(!App().ExtraWindows[2].window);
         QVERIFY(App().ExtraWindows[2].filled);
+        ui.msgCalls.clear();
         main->mnuWindow->trigger();
         QCOMPARE(App().ExtraWindowCount, 3);
         QCOMPARE(ui.msgCalls.size(), 1);
