@@ -73,12 +73,12 @@ private:
 
     QWebEngineView *view_ = nullptr;
     Page *page_ = nullptr;
-    QString frameToken_;           // what this control's frame script reports
-    bool loading_ = false;         // between loadStarted and loadFinished
-    bool completeReported_ = false;  // ProgressChange(max, max) sent for this load
-    QString lastCompleteUrl_;      // LocationURL at the last NavigateComplete2
+    QString frameToken_;                           // what this control's frame script reports
+    bool loading_ = false;                         // between loadStarted and loadFinished
+    bool completeReported_ = false;                // ProgressChange(max, max) sent for this load
+    QString lastCompleteUrl_;                      // LocationURL at the last NavigateComplete2
     QList<QPointer<QWebEnginePage>> heldWindows_;  // requested, not yet asked
-    bool asking_ = false;          // a NewWindow2 handler is running
+    bool asking_ = false;                          // a NewWindow2 handler is running
 };
 
 // The one persistent profile of the program (cookies, cache), in the

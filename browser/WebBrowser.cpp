@@ -1,0 +1,314 @@
+#include "browser/WebBrowser.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "app/AppState.h"
+
+namespace {
+
+constexpr int kProgressMax = 100;
+
+// The popup views that are open; they are nobody's children.
+QList<QPointer<QWidget>> &PopupViews() {
+    static QList<QPointer<QWidget>> views;
+    return views;
+}
+
+// The page of a requested window. Until the control's handler has allowed it
+// the page is held: it has no view and loads nothing (the engine adopts the
+// new window into it as soon as createWindow returns, and would otherwise
+// start the window's navigation at once). Released, it shows in a plain
+// top-level view of its own, outside the program's windows: not a browser
+// window, not in the registry, deleted when it closes. It refuses every
+// window it asks for itself.
+class PopupPage : public QWebEnginePage {
+public:
+    PopupPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {
+        connect(this, &QWebEnginePage::geometryChangeRequested, this,
+                [this](const QRect &geometry) {
+                    geometry_ = geometry;
+                    if (QWebEngineView *view = QWebEngineView::forPage(this))
+                        view->setGeometry(geometry);
+                });
+        connect(this, &QWebEnginePage::windowCloseRequested, this, [this]() {
+            if (QWebEngineView *view = QWebEngineView::forPage(this))
+                view->close();
+            else
+                deleteLater();
+        });
+    }
+
+    void Release() {
+        held_ = false;
+        auto *view = new QWebEngineView;
+        PopupViews().removeIf([](const QPointer<QWidget> &open) { return open.isNull(); });
+        PopupViews().append(view);
+        view->setObjectName(QStringLiteral("webvanePopup"));
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        view->setAttribute(Qt::WA_QuitOnClose, false);
+        setParent(view);
+        view->setPage(this);
+        connect(this, &QWebEnginePage::titleChanged, view, &QWidget::setWindowTitle);
+        view->resize(800, 600);
+        if (geometry_.isValid()) view->setGeometry(geometry_);
+        view->show();
+        if (heldUrl_.isValid()) load(heldUrl_);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override {
+        if (!held_) return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+        if (isMainFrame) heldUrl_ = url;
+        return false;
+    }
+
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    bool held_ = true;
+    QUrl heldUrl_;
+    QRect geometry_;
+};
+
+QString RandomToken() {
+    QString token = QStringLiteral("webvane-frame-");
+    for (int i = 0; i < 4; ++i)
+        token += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, '0');
+    return token;
+}
+
+// Runs in every sub-frame document, in a world of its own that page scripts
+// cannot see: tells the control that the frame's navigation has completed.
+QWebEngineScript FrameScript(const QString &token) {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("webvane-frame-report"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(
+        QStringLiteral("if (window.top !== window) console.log('%1');").arg(token));
+    return script;
+}
+
+}  // namespace
+
+// The control's page: window requests go to NewWindow2, the frame script's
+// reports to NavigateComplete2.
+class WebBrowser::Page : public QWebEnginePage {
+public:
+    explicit Page(WebBrowser *owner) : QWebEnginePage(BrowserProfile(), owner), owner_(owner) {}
+
+protected:
+    // Runs inside the engine's own work, where a nested event loop (a
+    // handler's message box) would run no engine work at all until it
+    // ends: the request is held and asked for from the event loop instead.
+    QWebEnginePage *createWindow(WebWindowType) override {
+        auto *held = new PopupPage(profile(), owner_);
+        owner_->heldWindows_.append(held);
+        QTimer::singleShot(0, owner_, &WebBrowser::AskForWindows);
+        return held;
+    }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                  int lineNumber, const QString &sourceId) override {
+        if (message == owner_->frameToken_) {
+            owner_->OnFrameLoaded();
+            return;
+        }
+        QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceId);
+    }
+
+private:
+    WebBrowser *owner_;
+};
+
+WebBrowser::WebBrowser(QWidget *parent) : QWidget(parent), frameToken_(RandomToken()) {
+    view_ = new QWebEngineView(this);
+    page_ = new Page(this);
+    page_->scripts().insert(FrameScript(frameToken_));
+    static QPointer<QCoreApplication> releaseRegistered;
+    if (releaseRegistered != QCoreApplication::instance()) {
+        releaseRegistered = QCoreApplication::instance();
+        qAddPostRoutine(&WebBrowser::ReleasePages);
+    }
+    view_->setPage(page_);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+
+    connect(page_, &QWebEnginePage::loadStarted, this, &WebBrowser::OnLoadStarted);
+    connect(page_, &QWebEnginePage::loadProgress, this, &WebBrowser::OnLoadProgress);
+    connect(page_, &QWebEnginePage::loadFinished, this, &WebBrowser::OnLoadFinished);
+    connect(page_, &QWebEnginePage::titleChanged, this, &WebBrowser::OnTitleChanged);
+    connect(page_, &QWebEnginePage::urlChanged, this, &WebBrowser::OnUrlChanged);
+}
+
+WebBrowser::~WebBrowser() {
+    if (!page_) return;
+    disconnect(page_, nullptr, this, nullptr);
+    delete page_;
+}
+
+// QApplication does not delete the windows still open when it goes (it only
+// destroys their native windows), and a page that outlives its profile makes
+// the engine complain and risks a crash at exit. This runs first thing in
+// the application object's destructor and deletes the pages only: deleting
+// a view there can crash in Qt Quick.
+void WebBrowser::ReleasePages() {
+    for (QWidget *popup : std::exchange(PopupViews(), {}))
+        if (auto *view = qobject_cast<QWebEngineView *>(popup)) delete view->page();
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *browser = qobject_cast<WebBrowser *>(widget);
+        if (!browser || !browser->page_) continue;
+        for (QWebEnginePage *held : std::exchange(browser->heldWindows_, {})) delete held;
+        disconnect(browser->page_, nullptr, browser, nullptr);
+        delete browser->page_;
+        browser->page_ = nullptr;
+    }
+}
+
+void WebBrowser::Navigate(const QString &address) {
+    const QString text = address.trimmed();
+    if (text.isEmpty()) return;
+    const QUrl url = QUrl::fromUserInput(text, App().AppPath);
+    if (!url.isValid() || !page_) return;
+    page_->load(url);
+}
+
+void WebBrowser::GoBack() {
+    if (page_) page_->triggerAction(QWebEnginePage::Back);
+}
+
+void WebBrowser::GoForward() {
+    if (page_) page_->triggerAction(QWebEnginePage::Forward);
+}
+
+void WebBrowser::GoHome() {
+    if (page_) page_->load(QUrl(HomeAddress()));
+}
+
+void WebBrowser::Stop() {
+    if (page_) page_->triggerAction(QWebEnginePage::Stop);
+}
+
+void WebBrowser::Refresh() {
+    if (page_) page_->triggerAction(QWebEnginePage::Reload);
+}
+
+QString WebBrowser::LocationURL() const {
+    if (!page_) return QString();
+    return QString::fromLatin1(page_->url().toEncoded(QUrl::FullyEncoded));
+}
+
+QString WebBrowser::LocationName() const { return page_ ? page_->title() : QString(); }
+
+QString WebBrowser::HomeAddress() { return QStringLiteral("qrc:/webvane/home.html"); }
+
+void WebBrowser::OnLoadStarted() {
+    loading_ = true;
+    completeReported_ = false;
+}
+
+void WebBrowser::OnLoadProgress(int progress) {
+    const int amount = qBound(0, progress, kProgressMax);
+    if (amount >= kProgressMax) completeReported_ = true;
+    emit ProgressChange(amount, kProgressMax);
+}
+
+void WebBrowser::OnLoadFinished() {
+    loading_ = false;
+    if (!completeReported_) {
+        completeReported_ = true;
+        emit ProgressChange(kProgressMax, kProgressMax);
+    }
+    ReportComplete();
+}
+
+// The engine may name the page only after the load has been reported
+// complete: report completion again so the caption shows the final name.
+void WebBrowser::OnTitleChanged() {
+    if (completeReported_) emit ProgressChange(kProgressMax, kProgressMax);
+}
+
+// A same-document navigation (an anchor, history.pushState, Back or Forward
+// between such entries) changes the address without any load: it completes
+// at once. A change during a load is the load's own and completes with it.
+// The check is posted because the engine's load state can follow the address
+// change within the same turn of the event loop.
+void WebBrowser::OnUrlChanged() {
+    if (loading_) return;
+    QTimer::singleShot(0, this, [this]() {
+        if (!page_ || loading_ || page_->isLoading()) return;
+        if (LocationURL() == lastCompleteUrl_) return;
+        ReportComplete();
+    });
+}
+
+void WebBrowser::OnFrameLoaded() { emit NavigateComplete2(); }
+
+// Asks the handler about each held window in turn. A handler may run a
+// nested event loop, in which further requests arrive (they wait their turn)
+// and in which the control itself may be deleted (its held windows go with
+// it).
+void WebBrowser::AskForWindows() {
+    if (asking_) return;
+    asking_ = true;
+    const QPointer<WebBrowser> self(this);
+    while (!heldWindows_.isEmpty()) {
+        const QPointer<QWebEnginePage> held = heldWindows_.takeFirst();
+        if (!held) continue;
+        bool cancel = false;
+        emit NewWindow2(&cancel);
+        if (!self) return;
+        if (!held) continue;
+        if (cancel)
+            delete held;
+        else
+            static_cast<PopupPage *>(held.data())->Release();
+    }
+    asking_ = false;
+}
+
+void WebBrowser::ReportComplete() {
+    lastCompleteUrl_ = LocationURL();
+    emit NavigateComplete2();
+}
+
+QWebEngineProfile *BrowserProfile() {
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        // Parented to the application; the pages still alive at the end go
+        // before it (ReleasePages).
+        profile = new QWebEngineProfile(QStringLiteral("webvane"), qApp);
+        QWebEngineSettings *settings = profile->settings();
+        settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    }
+    return profile;
+}
+
+void PrepareWebEngine() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Chromium stays off the network unless a page is asked for.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const char *flag : {"--disable-background-networking", "--disable-component-update",
+                             "--disable-domain-reliability"}) {
+        if (flags.split(' ').contains(flag)) continue;
+        if (!flags.isEmpty()) flags += ' ';
+        flags += flag;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}

@@ -1,0 +1,487 @@
+// The web browser control wrapper on local fixture pages, with the real engine.
+
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <memory>
+
+#include "app/AppState.h"
+#include "browser/WebBrowser.h"
+#include "tests/support/TestMain.h"
+
+namespace {
+
+constexpr int kWait = 30000;  // ms; an upper bound for an event, never a pause
+// Set for a child run of this test that exits with its windows open.
+constexpr char kLeaveOpen[] = "WEBVANE_TEST_LEAVE_WINDOWS_OPEN";
+
+QString FixtureDir() { return QStringLiteral(WEBVANE_FIXTURES "/web/"); }
+QString Fixture(const QString &name) { return FixtureDir() + name; }
+QString FixtureUrl(const QString &name) {
+    return QString::fromLatin1(QUrl::fromLocalFile(Fixture(name)).toEncoded());
+}
+
+// Serves pages on 127.0.0.1: "/web/NAME" is the fixture page NAME, "/slow"
+// sends its head and then never ends, anything else is a small complete page.
+// Every request's path is recorded.
+class LocalServer : public QTcpServer {
+public:
+    LocalServer() {
+        connect(this, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket,
+                        [this, socket]() { Answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(serverPort()); }
+    QStringList paths;
+
+private:
+    void Answer(QTcpSocket *socket) {
+        const QList<QByteArray> request = socket->readAll().split(' ');
+        if (request.size() < 2 || request.at(0) != "GET") return;
+        const QString path = QString::fromLatin1(request.at(1));
+        paths << path;
+        QByteArray reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\n";
+        if (path == QLatin1String("/slow")) {
+            reply += "Connection: close\r\n\r\n<html><head><title>Slow</title></head><body>Sl";
+        } else {
+            QByteArray body = "<html><head><title>Local</title></head><body>ok</body></html>";
+            if (path.startsWith(QLatin1String("/web/"))) {
+                QFile file(Fixture(path.mid(5)));
+                if (file.open(QIODevice::ReadOnly)) body = file.readAll();
+            }
+            reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        }
+        socket->write(reply);
+    }
+};
+
+QList<QWebEngineView *> PopupViews() {
+    QList<QWebEngineView *> views;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *view = qobject_cast<QWebEngineView *>(widget))
+            if (view->objectName() == QLatin1String("webvanePopup")) views.append(view);
+    return views;
+}
+
+// The result of a script run in `page`, once the engine has answered.
+QVariant RunScript(QWebEnginePage *page, const QString &code) {
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(code, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&]() { return done; }, kWait))
+        qWarning("script did not answer: %s", qPrintable(code));
+    return result;
+}
+
+}  // namespace
+
+class tst_WebBrowser : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WebBrowser> browser;
+    LocalServer server;
+
+    QWebEnginePage *page() const { return browser->view()->page(); }
+
+    // Navigates and waits until the engine has finished the load.
+    bool Load(const QString &address) {
+        QSignalSpy finished(page(), &QWebEnginePage::loadFinished);
+        browser->Navigate(address);
+        return finished.wait(kWait);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server.listen(QHostAddress::LocalHost)); }
+
+    void init() {
+        browser = std::make_unique<WebBrowser>();
+        browser->resize(640, 480);
+        browser->show();
+        QVERIFY(QTest::qWaitForWindowExposed(browser.get()));
+    }
+
+    void cleanup() {
+        if (qEnvironmentVariableIsSet(kLeaveOpen)) {
+            (void)browser.release();
+            return;
+        }
+        browser.reset();
+        qDeleteAll(PopupViews());
+        ResetAppState();
+    }
+
+    void engineIsPrepared() {
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        QVERIFY(flags.contains("--disable-background-networking"));
+        QVERIFY(flags.contains("--disable-component-update"));
+        QCOMPARE(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), geteuid() == 0);
+        QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+
+        QWebEngineProfile *profile = BrowserProfile();
+        QCOMPARE(BrowserProfile(), profile);
+        QCOMPARE(profile->storageName(), QStringLiteral("webvane"));
+        QVERIFY(!profile->isOffTheRecord());
+        QCOMPARE(profile->parent(), qApp);
+        QVERIFY(profile->persistentStoragePath().startsWith(qEnvironmentVariable("HOME")));
+        QVERIFY(!profile->settings()->testAttribute(QWebEngineSettings::DnsPrefetchEnabled));
+        QCOMPARE(page()->profile(), profile);
+    }
+
+    void progressReachesItsTotal() {
+        QSignalSpy progress(browser.get(), &WebBrowser::ProgressChange);
+        QVERIFY(Load(Fixture("page1.html")));
+        QVERIFY(!progress.isEmpty());
+        int last = 0;
+        for (const QList<QVariant> &event : progress) {
+            const int amount = event.at(0).toInt();
+            QCOMPARE(event.at(1).toInt(), 100);
+            QVERIFY(amount >= last && amount <= 100);
+            last = amount;
+        }
+        QCOMPARE(progress.last().at(0).toInt(), 100);
+        QCOMPARE(browser->LocationURL(), FixtureUrl("page1.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->LocationName(), QStringLiteral("Page One"), kWait);
+    }
+
+    // The caption handler reads LocationName on a completed load; a title
+    // that arrives later brings one more completed load report.
+    void completionShowsFinalTitle_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("title");
+        const auto row = [](const char *name, const QString &file, const QString &script,
+                            const QString &title) {
+            QTest::newRow(name) << file << script << title;
+        };
+        row("page renames itself on load", "late_title.html", "", "Late");
+        row("renamed long after load", "page1.html", "document.title = 'Renamed'", "Renamed");
+    }
+    void completionShowsFinalTitle() {
+        QFETCH(QString, file);
+        QFETCH(QString, script);
+        QFETCH(QString, title);
+        QStringList namesAtCompletion;
+        connect(browser.get(), &WebBrowser::ProgressChange, this, [&](qint32 progress, qint32 max) {
+            if (progress >= max) namesAtCompletion << browser->LocationName();
+        });
+        QVERIFY(Load(Fixture(file)));
+        if (!script.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(browser->LocationName() != browser->LocationURL(), kWait);
+            RunScript(page(), script);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!namesAtCompletion.isEmpty() && namesAtCompletion.last() == title,
+                                 kWait);
+    }
+
+    void completionForPageAndEachFrame_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("completions");
+        QTest::newRow("no frames") << "page1.html" << 1;
+        QTest::newRow("three iframes") << "iframes.html" << 4;
+        QTest::newRow("frameset of three") << "frameset.html" << 4;
+    }
+    void completionForPageAndEachFrame() {
+        QFETCH(QString, file);
+        QFETCH(int, completions);
+        QStringList addresses;
+        connect(browser.get(), &WebBrowser::NavigateComplete2, this,
+                [&]() { addresses << browser->LocationURL(); });
+        QVERIFY(Load(Fixture(file)));
+        QTRY_COMPARE_WITH_TIMEOUT(addresses.size(), completions, kWait);
+        for (const QString &address : addresses) QCOMPARE(address, FixtureUrl(file));
+        // No late extra report: the next page adds exactly its own one.
+        QVERIFY(Load(Fixture("page2.html")));
+        QCOMPARE(addresses.size(), completions + 1);
+        QCOMPARE(addresses.last(), FixtureUrl("page2.html"));
+    }
+
+    // An anchor (and Back to the entry before it) navigates within the
+    // document without load signals; each completes once.
+    void sameDocumentNavigationCompletesOnce() {
+        QVERIFY(Load(Fixture("anchors.html")));
+        QStringList addresses;
+        connect(browser.get(), &WebBrowser::NavigateComplete2, this,
+                [&]() { addresses << browser->LocationURL(); });
+        // A person's click: an entry made without user activation is one
+        // that Back skips.
+        const QVariantList box =
+            RunScript(page(),
+                      "(function () { var r = document.getElementById('link')"
+                      ".getBoundingClientRect(); return [r.left + 4, r.top + 4]; })()")
+                .toList();
+        QCOMPARE(box.size(), 2);
+        const QPoint link(box.at(0).toInt(), box.at(1).toInt());
+        QWidget *surface = browser->view()->focusProxy();
+        QVERIFY(surface);
+        QTest::mouseClick(surface, Qt::LeftButton, {}, link);
+        QTRY_COMPARE_WITH_TIMEOUT(addresses, QStringList{FixtureUrl("anchors.html") + "#second"},
+                                  kWait);
+        browser->GoBack();
+        QTRY_COMPARE_WITH_TIMEOUT(addresses.size(), 2, kWait);
+        QCOMPARE(addresses.last(), FixtureUrl("anchors.html"));
+        QVERIFY(Load(Fixture("page1.html")));
+        QCOMPARE(addresses.size(), 3);
+    }
+
+    // The same on a local file page and on a page from the local server;
+    // there a refused window is seen never to have asked for its page.
+    void newWindowRefusedOrAllowed_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("cancel");
+        for (const char *base : {"file", "http"}) {
+            QTest::addRow("%s, refused", base) << base << true;
+            QTest::addRow("%s, allowed", base) << base << false;
+        }
+    }
+    void newWindowRefusedOrAllowed() {
+        QFETCH(QString, base);
+        QFETCH(bool, cancel);
+        const QString dir =
+            base == "file" ? FixtureUrl("") : "http://" + server.Address() + "/web/";
+        QVERIFY(Load(dir + "opener.html"));
+        int asked = 0;
+        connect(
+            browser.get(), &WebBrowser::NewWindow2, this,
+            [&](bool *cancelArg) {
+                ++asked;
+                *cancelArg = cancel;
+            },
+            Qt::DirectConnection);
+        RunScript(page(), "openPopup()");
+        QTRY_COMPARE_WITH_TIMEOUT(asked, 1, kWait);
+        if (cancel) {
+            QVERIFY(PopupViews().isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(RunScript(page(), "opened.closed").toBool(), kWait);
+            QVERIFY(PopupViews().isEmpty());
+            QVERIFY(!server.paths.contains("/web/page2.html"));
+            return;
+        }
+        QCOMPARE(PopupViews().size(), 1);
+        QPointer<QWebEngineView> popup = PopupViews().first();
+        QVERIFY(popup->isWindow() && !popup->parent() && popup->isVisible());
+        QCOMPARE(popup->page()->profile(), BrowserProfile());
+        QTRY_COMPARE_WITH_TIMEOUT(popup->page()->url().toString(QUrl::FullyEncoded),
+                                  dir + "page2.html", kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(popup->page()->title(), QStringLiteral("Page Two"), kWait);
+        QVERIFY(!RunScript(page(), "opened.closed").toBool());
+        // The popup refuses windows of its own.
+        RunScript(popup->page(), "var again = window.open('page1.html')");
+        QTRY_VERIFY_WITH_TIMEOUT(RunScript(popup->page(), "again.closed").toBool(), kWait);
+        QCOMPARE(PopupViews().size(), 1);
+        QCOMPARE(asked, 1);
+        // Closed by its opener, the view goes away.
+        RunScript(page(), "opened.close()");
+        QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), kWait);
+    }
+
+    // The handler asks with a modal message box: a nested event loop in
+    // which the engine keeps working (here it answers a script) and further
+    // requests wait until the box has been answered.
+    void newWindowAskedInModalBox_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    void newWindowAskedInModalBox() {
+        QFETCH(bool, yes);
+        QVERIFY(Load(Fixture("opener.html")));
+        QStringList titlesSeenInBox;
+        int depth = 0;
+        connect(
+            browser.get(), &WebBrowser::NewWindow2, this,
+            [&](bool *cancel) {
+                QCOMPARE(++depth, 1);
+                QMessageBox box(QMessageBox::NoIcon, "Webvane", "Open it?",
+                                QMessageBox::Yes | QMessageBox::No);
+                page()->runJavaScript("document.title", [&](const QVariant &title) {
+                    titlesSeenInBox << title.toString();
+                    box.button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+                });
+                *cancel = box.exec() != QMessageBox::Yes;
+                --depth;
+            },
+            Qt::DirectConnection);
+        RunScript(page(), "openPopup(); openPopup()");
+        QTRY_COMPARE_WITH_TIMEOUT(titlesSeenInBox, (QStringList{"Opener", "Opener"}), kWait);
+        QCOMPARE(PopupViews().size(), yes ? 2 : 0);
+        for (QWebEngineView *popup : PopupViews())
+            QTRY_COMPARE_WITH_TIMEOUT(popup->page()->title(), QStringLiteral("Page Two"), kWait);
+    }
+
+    // The control's window may be unloaded while its handler asks: the
+    // request is then refused and nothing is left behind.
+    void controlDeletedWhileAsking() {
+        QVERIFY(Load(Fixture("opener.html")));
+        QPointer<QWebEnginePage> oldPage = page();
+        bool asked = false;
+        connect(
+            browser.get(), &WebBrowser::NewWindow2, this,
+            [&](bool *cancel) {
+                asked = true;
+                QEventLoop loop;
+                QTimer::singleShot(0, &loop, [&]() {
+                    browser.reset();
+                    loop.quit();
+                });
+                loop.exec();
+                *cancel = false;
+            },
+            Qt::DirectConnection);
+        oldPage->runJavaScript("openPopup(); openPopup()");
+        QTRY_VERIFY_WITH_TIMEOUT(asked, kWait);
+        QVERIFY(!browser);
+        QVERIFY(oldPage.isNull());
+        QVERIFY(PopupViews().isEmpty());
+        // The engine goes on as before.
+        init();
+        QVERIFY(Load(Fixture("page1.html")));
+        QVERIFY(PopupViews().isEmpty());
+    }
+
+    // The application object deletes no window still open at exit; no page
+    // may outlive the profile all the same. A child run of this test leaves
+    // a control and its popup open and exits.
+    void exitWithWindowsOpen() {
+        if (qEnvironmentVariableIsSet(kLeaveOpen)) {
+            QVERIFY(Load(Fixture("opener.html")));
+            RunScript(page(), "openPopup()");
+            QTRY_COMPARE_WITH_TIMEOUT(PopupViews().size(), 1, kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(PopupViews().first()->page()->title(),
+                                      QStringLiteral("Page Two"), kWait);
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kLeaveOpen, "1");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"exitWithWindowsOpen"});
+        QVERIFY(child.waitForFinished(4 * kWait));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
+        QVERIFY(output.contains("PASS   : tst_WebBrowser::exitWithWindowsOpen()"));
+        QVERIFY2(!output.contains("Release of profile requested"), output.constData());
+    }
+
+    void backAndForward() {
+        QVERIFY(Load(Fixture("page1.html")));
+        QVERIFY(Load(Fixture("page2.html")));
+        QSignalSpy completed(browser.get(), &WebBrowser::NavigateComplete2);
+        browser->GoBack();
+        QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, kWait);
+        QCOMPARE(browser->LocationURL(), FixtureUrl("page1.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->LocationName(), QStringLiteral("Page One"), kWait);
+        browser->GoForward();
+        QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 2, kWait);
+        QCOMPARE(browser->LocationURL(), FixtureUrl("page2.html"));
+    }
+
+    // Operations with nothing to act on are ignored; the next real
+    // navigation is the only one that completes.
+    void idleOperationsAreIgnored() {
+        QStringList addresses;
+        connect(browser.get(), &WebBrowser::NavigateComplete2, this,
+                [&]() { addresses << browser->LocationURL(); });
+        browser->GoBack();
+        browser->GoForward();
+        browser->Stop();
+        browser->Refresh();
+        browser->Navigate(QString());
+        browser->Navigate("   ");
+        QVERIFY(Load(Fixture("page1.html")));
+        QCOMPARE(addresses, QStringList{FixtureUrl("page1.html")});
+    }
+
+    void stopEndsALoad() {
+        const int before = server.paths.count("/slow");
+        QSignalSpy progress(browser.get(), &WebBrowser::ProgressChange);
+        QSignalSpy completed(browser.get(), &WebBrowser::NavigateComplete2);
+        QSignalSpy finished(page(), &QWebEnginePage::loadFinished);
+        browser->Navigate(server.Address() + "/slow");
+        QTRY_COMPARE_WITH_TIMEOUT(server.paths.count("/slow"), before + 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->LocationName(), QStringLiteral("Slow"), kWait);
+        QVERIFY(page()->isLoading());
+        QVERIFY(finished.isEmpty());
+        browser->Stop();
+        QVERIFY(finished.wait(kWait));
+        QVERIFY(!page()->isLoading());
+        QCOMPARE(progress.last(), (QList<QVariant>{100, 100}));
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(browser->LocationURL(), "http://" + server.Address() + "/slow");
+    }
+
+    void goHomeLoadsBuiltInPage() {
+        QVERIFY(WebBrowser::HomeAddress().startsWith("qrc:/webvane/"));
+        QFile home(":" + WebBrowser::HomeAddress().mid(4));
+        QVERIFY(home.open(QIODevice::ReadOnly));
+        const QByteArray html = home.readAll();
+        QVERIFY(!html.contains("http") && !html.contains("//"));
+
+        QSignalSpy finished(page(), &QWebEnginePage::loadFinished);
+        browser->GoHome();
+        QVERIFY(finished.wait(kWait));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(browser->LocationURL(), WebBrowser::HomeAddress());
+        QTRY_COMPARE_WITH_TIMEOUT(browser->LocationName(), QStringLiteral("Webvane"), kWait);
+    }
+
+    // Addresses as a person types them; relative paths start in the
+    // program's directory. "PORT" stands for the local server's address,
+    // "NUMBER" for its port.
+    void navigateTypedAddress_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("location");
+        const auto row = [](const char *name, const QString &typed, const QString &location) {
+            QTest::newRow(name) << typed << location;
+        };
+        row("absolute path", Fixture("page1.html"), FixtureUrl("page1.html"));
+        row("relative path", "page2.html", FixtureUrl("page2.html"));
+        row("file URL", FixtureUrl("page1.html"), FixtureUrl("page1.html"));
+        row("about:blank", "about:blank", "about:blank");
+        row("blanks around", "  about:blank ", "about:blank");
+        row("address without scheme", "PORT/typed", "http://PORT/typed");
+        row("host name without scheme", "localhost:NUMBER/typed", "http://localhost:NUMBER/typed");
+        row("full URL", "http://PORT/full", "http://PORT/full");
+        row("non-ASCII is encoded", FixtureUrl("page1.html") + "?q=\u00e4 b",
+            FixtureUrl("page1.html") + "?q=%C3%A4%20b");
+    }
+    void navigateTypedAddress() {
+        QFETCH(QString, typed);
+        QFETCH(QString, location);
+        for (QString *text : {&typed, &location}) {
+            text->replace("PORT", server.Address());
+            text->replace("NUMBER", QString::number(server.serverPort()));
+        }
+        App().AppPath = FixtureDir();
+        QSignalSpy completed(browser.get(), &WebBrowser::NavigateComplete2);
+        QVERIFY(Load(typed));
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(browser->LocationURL(), location);
+    }
+};
+
+WEBVANE_TEST_MAIN(tst_WebBrowser)
+#include "tst_webbrowser.moc"
