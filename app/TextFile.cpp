@@ -1,7 +1,7 @@
 #include "app/TextFile.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -25,7 +25,8 @@ int TextFileReader::Open(const QString &path) {
     data_.clear();
     pos_ = 0;
     QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return FileErrorFor(path, false);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        return FileErrorFor(path, false);
     data_ = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         data_.clear();

@@ -37,8 +37,7 @@ int OuterWidthTwips(const QWidget *window) {
 }
 
 int OuterHeightTwips(const QWidget *window) {
-    return static_cast<int>(
-        std::lround(window->frameGeometry().height() * TwipsPerPixelY(window)));
+    return static_cast<int>(std::lround(window->frameGeometry().height() * TwipsPerPixelY(window)));
 }
 
 void SetOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips) {

@@ -16,10 +16,10 @@ struct FileDialogRequest {
     enum class Kind { Open, Save };
     Kind kind = Kind::Open;
     QString title;
-    QString filter;          // "description|pattern|description|pattern"
-    int flags = 0;           // 4: hide the read-only check box
+    QString filter;  // "description|pattern|description|pattern"
+    int flags = 0;   // 4: hide the read-only check box
     QString initialDir;
-    QString fileName;        // name offered when the dialog opens
+    QString fileName;  // name offered when the dialog opens
     bool confirmOverwrite = false;
 };
 

@@ -11,8 +11,8 @@ int main(int argc, char **argv) {
     // The program ends when its last window is unloaded; a hidden window
     // still counts, so Qt's own rule (last visible window closed) is off.
     QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded,
-                     &application, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded, &application,
+                     &QCoreApplication::quit, Qt::QueuedConnection);
     Main();
     return QApplication::exec();
 }

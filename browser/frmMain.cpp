@@ -31,7 +31,7 @@ namespace {
 constexpr int DesignWidthTwips = 9480;
 constexpr int DesignHeightTwips = 6795;
 
-struct ItemSpec {
+struct MenuItem {
     QAction **action;
     const char *name;
     const char *caption;
@@ -39,20 +39,21 @@ struct ItemSpec {
     bool enabled;
 };
 
-// Adds the items of `specs` to `menu`; a null action pointer is a separator
+// Adds the items of `items` to `menu`; a null action pointer is a separator
 // with the given name.
-void AddItems(QMenu *menu, std::initializer_list<ItemSpec> specs) {
-    for (const ItemSpec &spec : specs) {
+void AddItems(QMenu *menu, std::initializer_list<MenuItem> items) {
+    for (const MenuItem &item : items) {
         QAction *action = nullptr;
-        if (!spec.action) {
+        if (!item.action) {
             action = menu->addSeparator();
         } else {
-            action = menu->addAction(QString::fromLatin1(spec.caption));
-            if (spec.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
-            action->setEnabled(spec.enabled);
-            *spec.action = action;
+            action = menu->addAction(QString::fromLatin1(item.caption));
+            if (item.shortcut)
+                action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+            action->setEnabled(item.enabled);
+            *item.action = action;
         }
-        action->setObjectName(QString::fromLatin1(spec.name));
+        action->setObjectName(QString::fromLatin1(item.name));
     }
 }
 
@@ -125,14 +126,14 @@ void frmMain::BuildToolbar() {
     tToolbar->setIconSize(QSize(20, 20));
     tToolbar->setFixedHeight(ToolbarDesignHeight);
     static const char *const buttons[][2] = {
-        {"Back", "back"},       {"Forward", "forward"}, {"Stop", "stop"},
-        {"Refresh", "refresh"}, {"Home", "home"},       {"Search", "search"},
-        {"History", "history"}, {"Print", "print"},
+        {"Back", "back"}, {"Forward", "forward"}, {"Stop", "stop"},       {"Refresh", "refresh"},
+        {"Home", "home"}, {"Search", "search"},   {"History", "history"}, {"Print", "print"},
     };
     for (const auto &button : buttons) {
         const QString key = QString::fromLatin1(button[1]);
-        QAction *action = tToolbar->addAction(
-            QIcon(QStringLiteral(":/webvane/icons/%1.svg").arg(key)), QString::fromLatin1(button[0]));
+        QAction *action =
+            tToolbar->addAction(QIcon(QStringLiteral(":/webvane/icons/%1.svg").arg(key)),
+                                QString::fromLatin1(button[0]));
         action->setObjectName(QStringLiteral("tToolbar_") + key);
         action->setData(key);
         connect(action, &QAction::triggered, this, [this, key] { ToolbarButtonClick(key); });
@@ -229,12 +230,12 @@ void frmMain::BuildMenus() {
                             });
 
     mnuHelp = AddMenu(bar, "mnuHelp", "Help");
-    AddItems(mnuHelp, {
-                          {&mnuContentsIndex, "mnuContentsIndex", "Contents and Index   ", nullptr,
-                           false},
-                          {nullptr, "mnuSeperator100", nullptr, nullptr, true},
-                          {&mnuAbout, "mnuAbout", "About Webvane...   ", nullptr, true},
-                      });
+    AddItems(mnuHelp,
+             {
+                 {&mnuContentsIndex, "mnuContentsIndex", "Contents and Index   ", nullptr, false},
+                 {nullptr, "mnuSeperator100", nullptr, nullptr, true},
+                 {&mnuAbout, "mnuAbout", "About Webvane...   ", nullptr, true},
+             });
 
     // The tray menu: a top-level menu that never shows in the menu bar.
     mnuSysTray = AddMenu(bar, "mnuSysTray", "<systray>");
@@ -272,8 +273,7 @@ void frmMain::BuildMenus() {
 
 void frmMain::ConnectPageEvents() {
     connect(wbBrowser, &WebBrowser::ProgressChange, this, &frmMain::OnProgressChange);
-    connect(wbBrowser, &WebBrowser::NewWindow2, this, &frmMain::OnNewWindow2,
-            Qt::DirectConnection);
+    connect(wbBrowser, &WebBrowser::NewWindow2, this, &frmMain::OnNewWindow2, Qt::DirectConnection);
     connect(wbBrowser, &WebBrowser::NavigateComplete2, this, &frmMain::OnNavigateComplete2);
 }
 

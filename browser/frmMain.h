@@ -35,9 +35,9 @@ public:
     QTimer *tTimer = nullptr;
 
     QMenu *mnuFile = nullptr, *mnuNew = nullptr, *mnuEdit = nullptr, *mnuView = nullptr,
-          *mnuToolbar = nullptr, *mnuExplorerBar = nullptr, *mnuGoTo = nullptr,
-          *mnuTools = nullptr, *mnuWindow2 = nullptr, *mnuScreenshot = nullptr,
-          *mnuHelp = nullptr, *mnuSysTray = nullptr;
+          *mnuToolbar = nullptr, *mnuExplorerBar = nullptr, *mnuGoTo = nullptr, *mnuTools = nullptr,
+          *mnuWindow2 = nullptr, *mnuScreenshot = nullptr, *mnuHelp = nullptr,
+          *mnuSysTray = nullptr;
 
     QAction *mnuWindow = nullptr, *mnuOpen = nullptr, *mnuSave = nullptr, *mnuSaveAs = nullptr,
             *mnuPrint = nullptr, *mnuClose = nullptr;
@@ -45,18 +45,15 @@ public:
             *mnuSelectAll = nullptr, *mnuFind = nullptr, *mnuFindNext = nullptr,
             *mnuEditHistory = nullptr;
     QAction *mnuStandardButtons = nullptr, *mnuAddressBar = nullptr, *mnuCustomize = nullptr,
-            *mnuSearch = nullptr, *mnuHistory = nullptr, *mnuBack = nullptr,
-            *mnuForward = nullptr, *mnuHome = nullptr, *mnuStop = nullptr,
-            *mnuRefresh = nullptr;
+            *mnuSearch = nullptr, *mnuHistory = nullptr, *mnuBack = nullptr, *mnuForward = nullptr,
+            *mnuHome = nullptr, *mnuStop = nullptr, *mnuRefresh = nullptr;
     QAction *mnuOptions = nullptr;
-    QAction *mnuHide = nullptr, *mnuShow = nullptr, *mnuMinimize = nullptr,
-            *mnuUnload = nullptr;
+    QAction *mnuHide = nullptr, *mnuShow = nullptr, *mnuMinimize = nullptr, *mnuUnload = nullptr;
     QAction *mnuPicture = nullptr, *mnuBrowser = nullptr, *mnuActiveWindow = nullptr,
             *mnuDesktop = nullptr, *mnuCamera = nullptr;
     QAction *mnuContentsIndex = nullptr, *mnuAbout = nullptr;
-    QAction *mnuSysTrayHide = nullptr, *mnuSysTrayShow = nullptr,
-            *mnuSysTrayOptions = nullptr, *mnuSysTrayAbout = nullptr,
-            *mnuSysTrayClose = nullptr;
+    QAction *mnuSysTrayHide = nullptr, *mnuSysTrayShow = nullptr, *mnuSysTrayOptions = nullptr,
+            *mnuSysTrayAbout = nullptr, *mnuSysTrayClose = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

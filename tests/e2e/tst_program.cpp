@@ -54,16 +54,16 @@ private slots:
                  QByteArray("[Webvane2 Settings]\r\n \r\nToolbar = True\r\nAddressBar = True\r\n"
                             "HistoryFile = \r\nUpdateHistory = False\r\nHotKey = 27\r\n"
                             "HotKeyStatus = 2\r\nNewWindow = 1\r\n"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
-                 (QStringList{"webvane", "webvane2.ini"}));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"webvane", "webvane2.ini"}));
     }
 
     void browsesOpensAWindowAndCloses() {
         QTemporaryDir dir;
         QFile settings(dir.filePath("webvane2.ini"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("HistoryFile = History.txt\r\nHotKey = 113\r\nHotKeyStatus = 0\r\n"
-                       "NewWindow = 2\r\nUpdateHistory = True\r\n");
+        settings.write(
+            "HistoryFile = History.txt\r\nHotKey = 113\r\nHotKeyStatus = 0\r\n"
+            "NewWindow = 2\r\nUpdateHistory = True\r\n");
         settings.close();
         QFile history(dir.filePath("History.txt"));
         QVERIFY(history.open(QIODevice::WriteOnly));

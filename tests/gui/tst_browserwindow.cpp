@@ -1,11 +1,11 @@
 #include <QComboBox>
 #include <QLabel>
-#include <QTimer>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QWebEngineView>
 
@@ -112,9 +112,9 @@ private slots:
         QVERIFY(qAbs(w->frameGeometry().center().x() - screen.center().x()) <= 1);
         QStringList keys;
         for (QAction *a : w->tToolbar->actions()) keys << a->text() + "/" + a->data().toString();
-        QCOMPARE(keys, (QStringList{"Back/back", "Forward/forward", "Stop/stop", "Refresh/refresh",
-                                    "Home/home", "Search/search", "History/history",
-                                    "Print/print"}));
+        QCOMPARE(keys,
+                 (QStringList{"Back/back", "Forward/forward", "Stop/stop", "Refresh/refresh",
+                              "Home/home", "Search/search", "History/history", "Print/print"}));
     }
 
     void layout_data() {

@@ -6,8 +6,8 @@ ScriptedUiServices::ScriptedUiServices() { SetUiServices(this); }
 
 ScriptedUiServices::~ScriptedUiServices() { SetUiServices(nullptr); }
 
-MsgAnswer ScriptedUiServices::MsgBox(const QString &text, const QString &title,
-                                     MsgButtons buttons, MsgIcon icon) {
+MsgAnswer ScriptedUiServices::MsgBox(const QString &text, const QString &title, MsgButtons buttons,
+                                     MsgIcon icon) {
     const MsgCall call{text, title, buttons, icon};
     msgCalls << call;
     if (onMsgBox) onMsgBox(call);

@@ -14,8 +14,8 @@ inline int RunWebvaneTest(int argc, char **argv, QObject *(*makeTest)()) {
     QTemporaryDir home;
     const QString root = home.path();
     for (const char *sub : {"config", "data", "cache", "runtime"}) QDir(root).mkpath(sub);
-    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                 QFileDevice::ExeOwner);
+    QFile::setPermissions(root + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("HOME", root.toUtf8());
     qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
@@ -29,7 +29,7 @@ inline int RunWebvaneTest(int argc, char **argv, QObject *(*makeTest)()) {
     return result;
 }
 
-#define WEBVANE_TEST_MAIN(TestClass)                                                   \
-    int main(int argc, char **argv) {                                                  \
+#define WEBVANE_TEST_MAIN(TestClass)                                                    \
+    int main(int argc, char **argv) {                                                   \
         return RunWebvaneTest(argc, argv, []() -> QObject * { return new TestClass; }); \
     }

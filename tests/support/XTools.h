@@ -16,9 +16,9 @@ inline QString XDoTool(const QStringList &arguments, int timeoutMs = 20000) {
 // Ids of the visible windows whose title matches `pattern` (a regular
 // expression), waiting until at least one exists.
 inline QStringList WaitForWindows(const QString &pattern, int timeoutMs = 20000) {
-    const QString out = XDoTool({QStringLiteral("search"), QStringLiteral("--sync"),
-                                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                 pattern},
-                                timeoutMs);
+    const QString out =
+        XDoTool({QStringLiteral("search"), QStringLiteral("--sync"),
+                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern},
+                timeoutMs);
     return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
 }

@@ -23,8 +23,8 @@ private slots:
         QTest::newRow("negative total") << 5 << -1 << "Page - Webvane";
         QTest::newRow("zero amount") << 0 << 100 << "-";
         QTest::newRow("negative amount") << -1 << -1 << "-";
-        QTest::newRow("large values") << 2147483646 << 2147483647
-                                      << "Loading: 99% Completed - Webvane";
+        QTest::newRow("large values")
+            << 2147483646 << 2147483647 << "Loading: 99% Completed - Webvane";
     }
     void progressCaption() {
         QFETCH(int, progress);
@@ -80,9 +80,9 @@ private slots:
         QVERIFY(!RefuseNewWindow(1));
         QVERIFY(RefuseNewWindow(1));
         QCOMPARE(ui.msgCalls.size(), 2);
-        QCOMPARE(ui.msgCalls[0].text,
-                 QStringLiteral(
-                     "The web page is trying to open new window! Do you want to open it?"));
+        QCOMPARE(
+            ui.msgCalls[0].text,
+            QStringLiteral("The web page is trying to open new window! Do you want to open it?"));
         QCOMPARE(ui.msgCalls[0].title, QStringLiteral("Webvane"));
         QCOMPARE(ui.msgCalls[0].buttons, MsgButtons::YesNo);
         QCOMPARE(ui.msgCalls[0].icon, MsgIcon::None);

@@ -73,8 +73,9 @@ private slots:
 
         const QByteArray base = "[Webvane2 Settings]\r\n \r\n";
         QTest::newRow("first-run file")
-            << base + "Toolbar = True\r\nAddressBar = True\r\nHistoryFile = \r\n"
-                      "UpdateHistory = False\r\nHotKey = 27\r\nHotKeyStatus = 2\r\nNewWindow = 1\r\n"
+            << base +
+                   "Toolbar = True\r\nAddressBar = True\r\nHistoryFile = \r\n"
+                   "UpdateHistory = False\r\nHotKey = 27\r\nHotKeyStatus = 2\r\nNewWindow = 1\r\n"
             << Values{QString(), false, 27, 2, 1} << QString();
         QTest::newRow("keys in capitals, blanks anywhere")
             << base + "HOTKEY=65\r\n   hotkeystatus   =   3   \r\nNewWindow =2\r\n"
@@ -94,8 +95,8 @@ private slots:
         QTest::newRow("32-bit limits")
             << QByteArray("hotkey = 2147483647\r\nnewwindow = -2147483648\r\n")
             << Values{QString(), false, 2147483647, 0, -2147483648} << QString();
-        QTest::newRow("updatehistory as numbers")
-            << QByteArray("updatehistory = -1\r\n") << Values{QString(), true, 0, 0, 0} << QString();
+        QTest::newRow("updatehistory as numbers") << QByteArray("updatehistory = -1\r\n")
+                                                  << Values{QString(), true, 0, 0, 0} << QString();
         QTest::newRow("updatehistory 0")
             << QByteArray("updatehistory = true\r\nupdatehistory = 0\r\n")
             << Values{QString(), false, 0, 0, 0} << QString();
@@ -103,7 +104,8 @@ private slots:
             << QByteArray("hotkey = 1\r\ncolour = red\r\n= 5\r\nhotkey = 2\r\n")
             << Values{QString(), false, 2, 0, 0} << QString();
         QTest::newRow("comment marks and empty lines")
-            << QByteArray(";x\r\n*x\r\n(x\r\n\\x\r\n'x\r\n[x\r\n{x\r\n:x\r\n/x\r\n\r\nhotkey = 9\r\n")
+            << QByteArray(
+                   ";x\r\n*x\r\n(x\r\n\\x\r\n'x\r\n[x\r\n{x\r\n:x\r\n/x\r\n\r\nhotkey = 9\r\n")
             << Values{QString(), false, 9, 0, 0} << QString();
         QTest::newRow("later = belongs to the value")
             << QByteArray("historyfile = a=b.txt\r\n") << Values{"a=b.txt", false, 0, 0, 0}
@@ -113,7 +115,8 @@ private slots:
             << Values{QString(), false, 0, 0, 0} << QString();
 
         QTest::newRow("updatehistory yes: defaults, no box")
-            << QByteArray("historyfile = h.txt\r\nhotkey = 5\r\nupdatehistory = yes\r\nhotkey = 6\r\n")
+            << QByteArray(
+                   "historyfile = h.txt\r\nhotkey = 5\r\nupdatehistory = yes\r\nhotkey = 6\r\n")
             << Values{"h.txt", false, 27, 2, 1} << QString();
         QTest::newRow("updatehistory empty: defaults, no box")
             << QByteArray("updatehistory =\r\n") << Defaults << QString();
@@ -129,13 +132,13 @@ private slots:
             << QString("b.txt");
         QTest::newRow("unterminated quote: defaults, no box")
             << QByteArray("hotkey = 5\r\n\"hotkey = 6\r\n") << Defaults << QString();
-        QTest::newRow("binary garbage")
-            << QByteArray("\x01\x02\xff\xfe\x80", 5) << Defaults << QString("\x01\x02\u00ff\u00fe\u0080");
+        QTest::newRow("binary garbage") << QByteArray("\x01\x02\xff\xfe\x80", 5) << Defaults
+                                        << QString("\x01\x02\u00ff\u00fe\u0080");
         QTest::newRow("NUL bytes") << QByteArray("hotkey = 4\0\0\r\n", 14)
                                    << Values{QString(), false, 4, 0, 0} << QString();
         QTest::newRow("no NewWindow line leaves 0")
-            << QByteArray("HotKey = 27\r\nHotKeyStatus = 2\r\n") << Values{QString(), false, 27, 2, 0}
-            << QString();
+            << QByteArray("HotKey = 27\r\nHotKeyStatus = 2\r\n")
+            << Values{QString(), false, 27, 2, 0} << QString();
     }
 
     void reads() {
@@ -201,10 +204,11 @@ private slots:
         app.HotKeyStatus = 3;
         app.NewWindow = 2147483647;
         SaveSettings();
-        QCOMPARE(ReadSettings(), QByteArray("[Webvane2 Settings]\r\n \r\nToolbar = False\r\n"
-                                            "AddressBar = True\r\nHistoryFile = My Hist\xf6ry.txt\r\n"
-                                            "UpdateHistory = True\r\nHotKey = -5\r\n"
-                                            "HotKeyStatus = 3\r\nNewWindow = 2147483647\r\n"));
+        QCOMPARE(ReadSettings(),
+                 QByteArray("[Webvane2 Settings]\r\n \r\nToolbar = False\r\n"
+                            "AddressBar = True\r\nHistoryFile = My Hist\xf6ry.txt\r\n"
+                            "UpdateHistory = True\r\nHotKey = -5\r\n"
+                            "HotKeyStatus = 3\r\nNewWindow = 2147483647\r\n"));
     }
 
     void roundTrip() {

@@ -31,14 +31,15 @@ private slots:
             << QByteArray("   a b \r\n\tc") << QStringList{"a b ", "c"};
         QTest::newRow("empty line is an empty field")
             << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"};
-        QTest::newRow("quoted keeps comma") << QByteArray("\"a,b\",c\r\n")
-                                            << QStringList{"a,b", "c"};
+        QTest::newRow("quoted keeps comma")
+            << QByteArray("\"a,b\",c\r\n") << QStringList{"a,b", "c"};
         QTest::newRow("after closing quote up to comma is passed over")
             << QByteArray("\"a\"xyz,b\r\n") << QStringList{"a", "b"};
-        QTest::newRow("quote spans lines") << QByteArray("\"a\r\nb\"\r\nc")
-                                           << QStringList{"a\r\nb", "c"};
+        QTest::newRow("quote spans lines")
+            << QByteArray("\"a\r\nb\"\r\nc") << QStringList{"a\r\nb", "c"};
         QTest::newRow("8-bit bytes") << QByteArray("caf\xe9\r\n") << QStringList{"caf\u00e9"};
-        QTest::newRow("NUL bytes") << QByteArray("a\0b\r\n", 5) << QStringList{QString("a") + QChar(0) + "b"};
+        QTest::newRow("NUL bytes")
+            << QByteArray("a\0b\r\n", 5) << QStringList{QString("a") + QChar(0) + "b"};
     }
 
     void readsFields() {
