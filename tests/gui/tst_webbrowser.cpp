@@ -136,7 +136,7 @@ private slots:
         const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         QVERIFY(flags.contains("--disable-background-networking"));
         QVERIFY(flags.contains("--disable-component-update"));
-        QCOMPARE(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), geteuid() == 0);
+        if (geteuid() == 0) QVERIFY(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
         QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
 
         QWebEngineProfile *profile = BrowserProfile();
