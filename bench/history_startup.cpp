@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/AppState.h"
 #include "app/modMain.h"
@@ -27,7 +28,8 @@ int main(int argc, char **argv) {
     const double shownMs = clock.nsecsElapsed() / 1e6;
     std::printf("main_ms %.1f shown_ms %.1f entries %d\n", mainMs, shownMs,
                 window ? window->cAddress->count() : -1);
-    // Deleted, not unloaded: nothing is saved.
-    delete window;
-    return 0;
+    // Leaves at once, without unloading: nothing is saved, and the engine's
+    // teardown is no part of the start-up being measured.
+    std::fflush(stdout);
+    std::_Exit(0);
 }
