@@ -8,8 +8,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/Twips.h"
 #include "app/WindowLifetime.h"
+#include "dialogs/DesignSize.h"
 
 namespace {
 
@@ -118,8 +118,7 @@ frmAbout::frmAbout()
 
     connect(cbOK, &QPushButton::clicked, this, &frmAbout::accept);
 
-    CentreWithOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
-    setFixedSize(size());
+    FixOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
     WindowLifetime::instance().Track(this);
 }
 

@@ -16,8 +16,8 @@
 #include "app/AppState.h"
 #include "app/Conversions.h"
 #include "app/Settings.h"
-#include "app/Twips.h"
 #include "app/WindowLifetime.h"
+#include "dialogs/DesignSize.h"
 #include "history/modHistory.h"
 
 namespace {
@@ -165,8 +165,7 @@ frmOptions::frmOptions()
     // Cancel and the title bar's close button leave everything unchanged.
     connect(cbCancel, &QPushButton::clicked, this, &frmOptions::reject);
 
-    CentreWithOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
-    setFixedSize(size());
+    FixOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
     WindowLifetime::instance().Track(this);
 }
 
