@@ -22,6 +22,7 @@
 #include "browser/Navigation.h"
 #include "browser/WebBrowser.h"
 #include "capture/CaptureCommands.h"
+#include "dialogs/DialogCommands.h"
 #include "history/frmHistory.h"
 #include "history/modHistory.h"
 #include "tray/modHotKey.h"
@@ -115,6 +116,7 @@ frmMain::frmMain() {
     CentreWithOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
     WindowLifetime::instance().Track(this);
     ConnectCaptureCommands(this);
+    ConnectDialogCommands(this);
 }
 
 void frmMain::BuildToolbar() {

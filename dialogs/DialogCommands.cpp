@@ -1,0 +1,14 @@
+#include "dialogs/DialogCommands.h"
+
+#include <QAction>
+
+#include "browser/frmMain.h"
+#include "dialogs/frmAbout.h"
+#include "dialogs/frmOptions.h"
+
+void ConnectDialogCommands(frmMain *window) {
+    for (QAction *action : {window->mnuOptions, window->mnuSysTrayOptions})
+        QObject::connect(action, &QAction::triggered, window, [] { ShowOptions(); });
+    for (QAction *action : {window->mnuAbout, window->mnuSysTrayAbout})
+        QObject::connect(action, &QAction::triggered, window, [] { ShowAbout(); });
+}
