@@ -35,6 +35,25 @@ int TextFileReader::Open(const QString &path) {
     return FileError::None;
 }
 
+int TextFileReader::ReadFirstField(const QString &path, QString &field, bool &opened) {
+    QFile file(path);
+    opened = !QFileInfo(path).isDir() && file.open(QIODevice::ReadOnly);
+    if (!opened) return FileErrorFor(path, false);
+    // The first field nearly always ends within the first few bytes; the rest
+    // of a long file is read only when it does not.
+    constexpr qint64 Prefix = 64 * 1024;
+    TextFileReader reader;
+    reader.data_ = file.read(Prefix);
+    if (!file.atEnd()) {
+        if (reader.ReadField(field) == FileError::None && reader.pos_ < reader.data_.size())
+            return FileError::None;
+        reader.data_ += file.readAll();
+        reader.pos_ = 0;
+    }
+    if (file.error() != QFileDevice::NoError) return FileError::DeviceIo;
+    return reader.ReadField(field);
+}
+
 void TextFileReader::SkipLineEnd() {
     if (pos_ < data_.size() && data_[pos_] == '\r') ++pos_;
     if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
@@ -79,10 +98,17 @@ int WriteTextLines(const QString &path, const QStringList &lines) {
     // replacement through.
     if (path.isEmpty() || info.isDir() || (info.exists() && !info.isWritable()))
         return FileErrorFor(path, true);
-    // One conversion of the whole text: a history runs to tens of thousands
-    // of lines.
-    QByteArray bytes = EncodeText(lines.join(QStringLiteral("\r\n")));
-    if (!lines.isEmpty()) bytes += "\r\n";
+    // All lines go into one buffer sized up front: a history runs to tens of
+    // thousands of lines.
+    qsizetype total = 0;
+    for (const QString &line : lines) total += line.size() + 2;
+    QByteArray bytes(total, Qt::Uninitialized);
+    char *out = bytes.data();
+    for (const QString &line : lines) {
+        for (const QChar c : line) *out++ = c.unicode() < 0x100 ? char(c.unicode()) : '?';
+        *out++ = '\r';
+        *out++ = '\n';
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return FileErrorFor(path, true);
     if (file.write(bytes) != bytes.size()) {

@@ -17,7 +17,8 @@ constexpr int PathNotFound = 76;
 }  // namespace FileError
 
 // Texts are stored in the 8-bit code page, one byte per character
-// (Latin-1), so every byte of a file reads back as the same byte.
+// (Latin-1), so every byte of a file reads back as the same byte; a
+// character outside it is written as "?".
 QString DecodeText(const QByteArray &bytes);
 QByteArray EncodeText(const QString &text);
 
@@ -33,6 +34,10 @@ public:
     // The next field, or FileError::InputPastEnd when there is none (or a
     // quote is never closed).
     int ReadField(QString &field);
+
+    // Reads only the first field of the file at `path`: the error number of
+    // opening it (`opened` false) or of reading that field.
+    static int ReadFirstField(const QString &path, QString &field, bool &opened);
 
 private:
     void SkipLineEnd();

@@ -1,5 +1,6 @@
 #include "history/modHistory.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QListWidget>
 
@@ -10,6 +11,59 @@
 #include "browser/frmMain.h"
 
 namespace {
+
+// A copy of a list box's texts kept in step with its model, so that reading
+// a long address list again costs only what changed: rows appended at the
+// end are copied as they come; any other change has the next read copy all.
+class ListTextMirror : public QObject {
+public:
+    ListTextMirror(QAbstractItemModel *model, int column)
+        : QObject(model), model_(model), column_(column) {
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &parent, int first, int last) {
+                    if (!valid_ || parent.isValid() || first != texts_.size()) {
+                        valid_ = false;
+                        return;
+                    }
+                    for (int row = first; row <= last; ++row) texts_ << Text(row);
+                });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            texts_.clear();
+            valid_ = model_->rowCount() == 0;
+        });
+        const auto invalidate = [this] { valid_ = false; };
+        connect(model, &QAbstractItemModel::rowsRemoved, this, invalidate);
+        connect(model, &QAbstractItemModel::rowsMoved, this, invalidate);
+        connect(model, &QAbstractItemModel::dataChanged, this, invalidate);
+        connect(model, &QAbstractItemModel::layoutChanged, this, invalidate);
+    }
+
+    QStringList Texts() {
+        if (!valid_) {
+            texts_.clear();
+            texts_.reserve(model_->rowCount());
+            for (int row = 0; row < model_->rowCount(); ++row) texts_ << Text(row);
+            valid_ = true;
+        }
+        return texts_;
+    }
+
+private:
+    QString Text(int row) const { return model_->index(row, column_).data().toString(); }
+
+    QAbstractItemModel *model_;
+    int column_;
+    QStringList texts_;
+    bool valid_ = false;
+};
+
+ListTextMirror *MirrorOf(const QComboBox *list) {
+    QAbstractItemModel *model = list->model();
+    for (QObject *child : model->children()) {
+        if (auto *mirror = dynamic_cast<ListTextMirror *>(child)) return mirror;
+    }
+    return new ListTextMirror(model, list->modelColumn());
+}
 
 // Reported when a file holds more entries than a list can take: the list's
 // count would overflow.
@@ -79,6 +133,7 @@ void ReportReadFailure(const HistoryRead &read) {
 // Replaces the items of an address box; its edit text (the address shown)
 // is kept, although filling an empty box would select the first item.
 void SetAddressList(QComboBox *list, const QStringList &entries) {
+    MirrorOf(list);  // follows the new entries as they go in
     const QString address = list->currentText();
     list->clear();
     list->insertItems(0, entries);  // the box's maxCount cuts off any surplus
@@ -121,11 +176,11 @@ HistoryProbe ProbeHistoryFile() {
     const FileLengthResult length = FileLength(path);
     if (length.error != FileError::None) return HistoryProbe::Missing;
     if (length.length == 0) return HistoryProbe::Usable;
-    TextFileReader reader;
-    if (reader.Open(path) != FileError::None) return HistoryProbe::Missing;
     // A file with content counts as writable only once its header was read.
     QString field;
-    if (reader.ReadField(field) != FileError::None) return HistoryProbe::Foreign;
+    bool opened = false;
+    if (TextFileReader::ReadFirstField(path, field, opened) != FileError::None)
+        return opened ? HistoryProbe::Foreign : HistoryProbe::Missing;
     return IsHistoryHeader(field) ? HistoryProbe::Usable : HistoryProbe::Foreign;
 }
 
@@ -158,12 +213,7 @@ void SaveHistory() {
     if (answer == MsgAnswer::Yes) WriteHistoryFile(entries);
 }
 
-QStringList AddressListEntries(const QComboBox *list) {
-    QStringList entries;
-    entries.reserve(list->count());
-    for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
-    return entries;
-}
+QStringList AddressListEntries(const QComboBox *list) { return MirrorOf(list)->Texts(); }
 
 void ReplaceHistoryList(const QStringList &entries) {
     AppState &app = App();

@@ -439,6 +439,27 @@ private slots:
         QCOMPARE(ui.msgCalls.size(), 0);
     }
 
+    // The entries read from a list box follow every kind of change to it,
+    // also after an earlier read.
+    void listEntriesFollowTheBox() {
+        QComboBox box;
+        box.setEditable(true);
+        box.addItems({"a", "b"});
+        QCOMPARE(AddressListEntries(&box), (QStringList{"a", "b"}));
+        box.addItem("c");
+        QCOMPARE(AddressListEntries(&box), (QStringList{"a", "b", "c"}));
+        box.insertItem(0, "z");
+        QCOMPARE(AddressListEntries(&box), (QStringList{"z", "a", "b", "c"}));
+        box.removeItem(2);
+        QCOMPARE(AddressListEntries(&box), (QStringList{"z", "a", "c"}));
+        box.setItemText(1, "y");
+        QCOMPARE(AddressListEntries(&box), (QStringList{"z", "y", "c"}));
+        box.clear();
+        QCOMPARE(AddressListEntries(&box), QStringList());
+        box.addItems({"", "d", "d"});
+        QCOMPARE(AddressListEntries(&box), (QStringList{"", "d", "d"}));
+    }
+
     void creatingAnEmptyHistoryFile() {
         Place(App().HistoryFile, QByteArray("anything at all\r\n"));
         QCOMPARE(CreateEmptyHistoryFile(), FileError::None);

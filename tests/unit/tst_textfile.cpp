@@ -73,6 +73,30 @@ private slots:
         QVERIFY(reader.AtEnd());
     }
 
+    void readsTheFirstFieldAlone() {
+        QString field;
+        bool opened = false;
+        QCOMPARE(TextFileReader::ReadFirstField(Write("head,rest\r\n" + QByteArray(200000, 'x')),
+                                                field, opened),
+                 FileError::None);
+        QVERIFY(opened);
+        QCOMPARE(field, QStringLiteral("head"));
+        // A first field longer than the part read up front is read whole.
+        const QByteArray longField(100000, 'y');
+        QCOMPARE(TextFileReader::ReadFirstField(Write(longField + "\r\nnext"), field, opened),
+                 FileError::None);
+        QCOMPARE(field, QString::fromLatin1(longField));
+        QCOMPARE(TextFileReader::ReadFirstField(Write("\"" + longField), field, opened),
+                 FileError::InputPastEnd);
+        QVERIFY(opened);
+        QCOMPARE(TextFileReader::ReadFirstField(Write(QByteArray()), field, opened),
+                 FileError::InputPastEnd);
+        QCOMPARE(
+            TextFileReader::ReadFirstField(dir_.filePath(QStringLiteral("missing")), field, opened),
+            FileError::NotFound);
+        QVERIFY(!opened);
+    }
+
     void writesLinesWithCrLfAndReplacesAtomically() {
         const QString path = dir_.filePath(QStringLiteral("w.txt"));
         QCOMPARE(WriteTextLines(path, {"one", "", "caf\u00e9"}), FileError::None);
