@@ -4,13 +4,20 @@
 #include <QString>
 #include <QStringList>
 
-// Real input through the X server, and window look-ups, with xdotool.
-// Returns xdotool's standard output, trimmed; empty when it failed.
-inline QString XDoTool(const QStringList &arguments, int timeoutMs = 20000) {
+// Runs one of the X tools (xdotool, xprop, xdpyinfo) on the display that
+// DISPLAY names. Returns its standard output, trimmed; empty when it failed.
+inline QString RunXTool(const QString &tool, const QStringList &arguments, int timeoutMs = 20000) {
     QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(timeoutMs) || process.exitCode() != 0) return QString();
+    process.start(tool, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return QString();
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// Real input through the X server, and window look-ups, with xdotool.
+inline QString XDoTool(const QStringList &arguments, int timeoutMs = 20000) {
+    return RunXTool(QStringLiteral("xdotool"), arguments, timeoutMs);
 }
 
 // Ids of the visible windows whose title matches `pattern` (a regular

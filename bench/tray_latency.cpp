@@ -1,0 +1,164 @@
+// Hot-key latency seen from inside the program: starts it as its entry
+// point does (settings beside this executable: HotKey 27, HotKeyStatus 2),
+// opens three additional windows, then presses Escape through the X server
+// with xdotool, again and again. Each round timestamps the key event's
+// arrival, the first tick that sees the key down, and the moment the last
+// of the four windows is hidden; the tray's Show brings them back.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/AppState.h"
+#include "app/WindowState.h"
+#include "app/modMain.h"
+#include "browser/ExtraWindows.h"
+#include "browser/WebBrowser.h"
+#include "browser/frmMain.h"
+#include "tray/KeyState.h"
+#include "tray/modHotKey.h"
+
+namespace {
+
+constexpr double TickMs = 10.0;
+
+QElapsedTimer clock_;
+
+// Times of one round, in nanoseconds of clock_; 0 until seen.
+struct Round {
+    qint64 arrived = 0;
+    qint64 seen = 0;
+    qint64 hidden = 0;
+    int hiddenWindows = 0;
+};
+Round round_;
+
+// Watches the key events of the application, the hiding of the browser
+// windows and the ticks of their timers (a QTimer gets its timer event just
+// before it runs the tick).
+class Probe : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const qint64 now = clock_.nsecsElapsed();
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::ShortcutOverride:
+                if (!round_.arrived && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                    round_.arrived = now;
+                break;
+            case QEvent::Timer:
+                if (round_.arrived && !round_.seen &&
+                    watched->objectName() == QLatin1String("tTimer") && IsHotKeyDown())
+                    round_.seen = now;
+                break;
+            case QEvent::Hide:
+                if (qobject_cast<frmMain *>(watched) && !event->spontaneous() &&
+                    ++round_.hiddenWindows == 4)
+                    round_.hidden = now;
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+};
+
+template <typename Condition>
+bool WaitUntil(Condition done, int timeoutMs = 20000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Runs xdotool while the program's own events keep running.
+bool XDoTool(const QStringList &arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!WaitUntil([&] { return tool.state() == QProcess::NotRunning; })) return false;
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+[[noreturn]] void Fail(const char *what) {
+    std::fprintf(stderr, "tray_latency: %s\n", what);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    clock_.start();
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
+    QCoreApplication::setApplicationName(QStringLiteral("Webvane"));
+    PrepareWebEngine();
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Main();
+    frmMain *main = App().MainWindow;
+    if (!main || App().HotKey != 27 || App().HotKeyStatus != 2)
+        Fail("needs webvane2.ini with HotKey = 27 and HotKeyStatus = 2");
+    for (int i = 0; i < 3; ++i) OpenExtraWindow(main->cAddress, StateNormal);
+    QList<frmMain *> windows{main};
+    for (int i = 1; i <= App().ExtraWindowCount; ++i)
+        if (App().ExtraWindows[i].window) windows << App().ExtraWindows[i].window;
+    if (windows.size() != 4) Fail("could not open four windows");
+    if (!CanHideWindows()) Fail("no notification area: hiding would minimize");
+
+    Probe probe;
+    application.installEventFilter(&probe);
+    const auto allShown = [&] {
+        return std::all_of(windows.begin(), windows.end(), [](frmMain *w) {
+            return w->windowHandle() && w->windowHandle()->isExposed();
+        });
+    };
+
+    std::vector<double> toSeen, toHidden;
+    for (int i = 0; i < rounds; ++i) {
+        if (!WaitUntil(allShown)) Fail("windows not shown");
+        XDoTool({"windowactivate", "--sync", QString::number(main->winId())});
+        if (!WaitUntil([&] { return QGuiApplication::focusWindow() == main->windowHandle(); }))
+            Fail("main window got no focus");
+        round_ = Round{};
+        QProcess press;
+        press.start(QStringLiteral("xdotool"), {"keydown", "Escape"});
+        if (!WaitUntil([] { return round_.hidden != 0; }, 5000)) Fail("windows not hidden");
+        press.waitForFinished();
+        XDoTool({"keyup", "Escape"});
+        toSeen.push_back((round_.seen - round_.arrived) / 1e6);
+        toHidden.push_back((round_.hidden - round_.arrived) / 1e6);
+        // The release went to another window once ours were hidden; the
+        // record of the key ends when the program learns that it lost the
+        // focus (the tray menu takes it too). Show before that would hide
+        // everything again.
+        if (!WaitUntil([] { return !IsHotKeyDown(); })) Fail("key still down");
+        TrayShowClick(main);
+    }
+
+    const double seen = Median(toSeen), hidden = Median(toHidden);
+    const double worst = *std::max_element(toHidden.begin(), toHidden.end());
+    std::printf("key arrival to first tick seeing it: median %.2f ms (%.2f ticks)\n", seen,
+                seen / TickMs);
+    std::printf(
+        "key arrival to 4th window hidden:    median %.2f ms (%.2f ticks), "
+        "worst %.2f ms (%.2f ticks) over %d presses\n",
+        hidden, hidden / TickMs, worst, worst / TickMs, rounds);
+    std::fflush(stdout);
+    // Leaves without unloading: nothing is saved, and the engine's teardown
+    // is no part of what is measured.
+    std::_Exit(0);
+}

@@ -1,0 +1,210 @@
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "tests/support/TestMain.h"
+#include "tests/support/XTools.h"
+
+namespace {
+
+// Polls `done` until it holds or `timeoutMs` has passed.
+template <typename Condition>
+bool WaitUntil(Condition done, int timeoutMs = 20000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// Started processes die with this test, even when it is killed.
+void DieWithParent(QProcess &process) {
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+// The ICCCM state the window manager gives a client window: "Normal",
+// "Iconic", "Withdrawn", or empty when the window has none or is gone.
+QString WmState(const QString &window) {
+    const QString out = RunXTool(QStringLiteral("xprop"), {"-id", window, "WM_STATE"});
+    static const QRegularExpression state(QStringLiteral("window state: (\\w+)"));
+    const QRegularExpressionMatch match = state.match(out);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+}  // namespace
+
+// The built program on a desktop with a window manager but no notification
+// area: nothing could show a hidden window again, so every hide minimizes.
+class NoTrayTest : public QObject {
+    Q_OBJECT
+
+    QByteArray outerDisplay_;
+    std::unique_ptr<QProcess> server_;
+    std::unique_ptr<QProcess> windowManager_;
+
+    // Ends what start() started, the window manager first.
+    static void Stop(std::unique_ptr<QProcess> &process) {
+        if (!process) return;
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+        process.reset();
+    }
+
+    // Display numbers in use have a lock file or a socket.
+    static int FreeDisplayNumber(int from) {
+        int n = from;
+        while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
+               QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            ++n;
+        return n;
+    }
+
+    // Starts Xvfb on a free display number; another server may take the
+    // number first, then the next free one is tried.
+    bool StartServer() {
+        int n = 90;
+        for (int attempt = 0; attempt < 5; ++attempt, ++n) {
+            n = FreeDisplayNumber(n);
+            const QString display = QStringLiteral(":%1").arg(n);
+            server_ = std::make_unique<QProcess>();
+            DieWithParent(*server_);
+            server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            server_->start(QStringLiteral("Xvfb"),
+                           {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+            if (!server_->waitForStarted()) return false;
+            qputenv("DISPLAY", display.toLatin1());
+            if (WaitUntil([this] {
+                    return server_->state() == QProcess::NotRunning ||
+                           !RunXTool(QStringLiteral("xdpyinfo"), {}).isEmpty();
+                }) &&
+                server_->state() == QProcess::Running)
+                return true;
+            Stop(server_);
+        }
+        return false;
+    }
+
+    // Starts openbox and waits until it manages the screen.
+    bool StartWindowManager() {
+        windowManager_ = std::make_unique<QProcess>();
+        DieWithParent(*windowManager_);
+        windowManager_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        windowManager_->start(QStringLiteral("openbox"), {});
+        if (!windowManager_->waitForStarted()) return false;
+        return WaitUntil([] {
+            return RunXTool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
+                .contains(QStringLiteral("window id"));
+        });
+    }
+
+    static bool WriteFile(const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+
+    static void Activate(const QString &window) { XDoTool({"windowactivate", "--sync", window}); }
+
+    // Brings a minimized window back, as its taskbar entry would.
+    static bool Restore(const QString &window) {
+        XDoTool({"windowactivate", window});
+        return WaitUntil([&] { return WmState(window) == QLatin1String("Normal"); });
+    }
+
+private slots:
+    void initTestCase() {
+        outerDisplay_ = qgetenv("DISPLAY");
+        QVERIFY(StartServer());
+        QVERIFY(StartWindowManager());
+    }
+
+    void cleanupTestCase() {
+        Stop(windowManager_);
+        Stop(server_);
+        qputenv("DISPLAY", outerDisplay_);
+    }
+
+    void hideMinimizesEveryWindow() {
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(QStringLiteral(WEBVANE_EXECUTABLE), dir.filePath("webvane")));
+        const QByteArray settings =
+            "HistoryFile = History.txt\r\nUpdateHistory = False\r\nHotKey = 27\r\n"
+            "HotKeyStatus = 2\r\nNewWindow = 1\r\n";
+        QVERIFY(WriteFile(dir.filePath("webvane2.ini"), settings));
+        QVERIFY(WriteFile(dir.filePath("History.txt"), "[Webvane History]\r\n"));
+
+        QProcess program;
+        DieWithParent(program);
+        program.setProgram(dir.filePath("webvane"));
+        program.setWorkingDirectory(QDir::tempPath());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start();
+        QVERIFY(program.waitForStarted());
+        const QStringList first = WaitForWindows(QStringLiteral("Webvane$"));
+        QCOMPARE(first.size(), 1);
+        const QString main = first[0];
+
+        // File > New > Window: the hot key acts on the additional window too.
+        Activate(main);
+        XDoTool({"key", "--clearmodifiers", "ctrl+n"});
+        QStringList both;
+        QVERIFY(WaitUntil([&] {
+            both = WaitForWindows(QStringLiteral("Webvane$"), 2000);
+            return both.size() == 2;
+        }));
+        const QString extra = both[0] == main ? both[1] : both[0];
+
+        // The hot key, held until it has acted: both windows go to the
+        // taskbar (Iconic), none is withdrawn out of reach.
+        Activate(main);
+        XDoTool({"keydown", "Escape"});
+        const bool minimized = WaitUntil([&] {
+            return WmState(main) == QLatin1String("Iconic") &&
+                   WmState(extra) == QLatin1String("Iconic");
+        });
+        XDoTool({"keyup", "Escape"});
+        QVERIFY2(minimized, qPrintable(WmState(main) + " " + WmState(extra)));
+        QCOMPARE(program.state(), QProcess::Running);
+
+        // Window > Hide acts on its own window only, and minimizes it too.
+        QVERIFY(Restore(extra));
+        Activate(extra);
+        XDoTool({"key", "--clearmodifiers", "ctrl+F1"});
+        QVERIFY(WaitUntil([&] { return WmState(extra) == QLatin1String("Iconic"); }));
+        QCOMPARE(WmState(main), QStringLiteral("Iconic"));
+        QCOMPARE(program.state(), QProcess::Running);
+
+        // Brought back, both close with File > Close; the program ends with
+        // the last one and leaves its files as they were.
+        for (const QString &window : {extra, main}) {
+            QVERIFY(Restore(window));
+            Activate(window);
+            XDoTool({"key", "--clearmodifiers", "ctrl+q"});
+            QVERIFY(WaitUntil([&] {
+                const QString state = WmState(window);
+                return state.isEmpty() || state == QLatin1String("Withdrawn");
+            }));
+        }
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 (QStringList{"History.txt", "webvane", "webvane2.ini"}));
+    }
+};
+
+WEBVANE_TEST_MAIN(NoTrayTest)
+#include "tst_notray.moc"
