@@ -289,6 +289,12 @@ void frmMain::Unload() { close(); }
 bool frmMain::IsMainWindow() const { return App().MainWindow == this; }
 
 void frmMain::closeEvent(QCloseEvent *event) {
+    event->accept();
+    // Nested event loops (the hot key's, a message box's) can ask a window
+    // to close again before its deletion.
+    if (unloaded_) return;
+    unloaded_ = true;
+    tTimer->stop();
     AppState &app = App();
     if (IsMainWindow()) {
         app.LastToolbarChecked = mnuStandardButtons->isChecked();
@@ -296,7 +302,6 @@ void frmMain::closeEvent(QCloseEvent *event) {
     }
     SaveSettings();
     SaveHistory();
-    event->accept();
 }
 
 void frmMain::resizeEvent(QResizeEvent *event) {

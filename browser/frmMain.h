@@ -21,8 +21,11 @@ public:
     // Navigates the page area to the address text; runs once, right after
     // the window is created.
     void Load();
-    // Closes the window: the unload step runs and the window is deleted.
+    // Closes the window: the unload step runs once and the window is
+    // deleted when control returns to the event loop.
     void Unload();
+    // Whether the unload step has run; the window is then on its way out.
+    bool IsUnloaded() const { return unloaded_; }
     bool IsMainWindow() const;
 
     // The area below the menu bar that holds the bars and the page.
@@ -71,4 +74,5 @@ private:
     void OpenFile();
 
     QWidget *inner_ = nullptr;
+    bool unloaded_ = false;
 };

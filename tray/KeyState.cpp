@@ -187,6 +187,11 @@ bool RecordedKeyState::eventFilter(QObject *watched, QEvent *event) {
         case QEvent::ShortcutOverride:
             Record(static_cast<QKeyEvent *>(event), true);
             break;
+        case QEvent::Hide:
+            // A key held while the focused window goes away is released in
+            // another program; the record starts afresh.
+            if (watched->isWindowType() && watched == QGuiApplication::focusWindow()) Clear();
+            break;
         case QEvent::KeyRelease:
             // Auto-repeat sends a release before each repeated press; the key
             // stays down throughout.

@@ -15,25 +15,12 @@
 
 namespace {
 
-// Set on a window once it has been unloaded here; its deletion is deferred,
-// and until then it must not be unloaded a second time.
-constexpr char UnloadedProperty[] = "webvaneUnloaded";
-
 void MinimizeWindow(frmMain *window) {
     SetWindowStateValue(window, StateMinimized);
     // A window loaded again by this action has never been shown. When the
     // tray menu cannot show it later, it is shown minimized so that it can
     // still be reached.
     if (window->isHidden() && !CanHideWindows()) window->show();
-}
-
-void UnloadWindow(frmMain *window) {
-    if (window->property(UnloadedProperty).toBool()) return;
-    window->setProperty(UnloadedProperty, true);
-    window->tTimer->stop();
-    for (RegistrySlot &slot : App().ExtraWindows)
-        if (slot.window == window) slot.window = nullptr;
-    window->Unload();
 }
 
 }  // namespace
@@ -51,7 +38,10 @@ std::optional<WindowAction> HotKeyAction(qint32 hotKeyStatus) {
     }
 }
 
-bool CanHideWindows() { return QSystemTrayIcon::isSystemTrayAvailable() && App().MainWindow; }
+bool CanHideWindows() {
+    const frmMain *main = App().MainWindow;
+    return QSystemTrayIcon::isSystemTrayAvailable() && main && !main->IsUnloaded();
+}
 
 void ApplyWindowAction(frmMain *window, WindowAction action) {
     switch (action) {
@@ -68,7 +58,7 @@ void ApplyWindowAction(frmMain *window, WindowAction action) {
             window->show();
             break;
         case WindowAction::Unload:
-            UnloadWindow(window);
+            window->Unload();
             break;
     }
 }
@@ -77,6 +67,9 @@ void VisitExtraWindows(WindowAction action) {
     AppState &app = App();
     for (int i = 1; i <= app.ExtraWindowCount; ++i) {
         RegistrySlot &slot = app.ExtraWindows[i];
+        // A window whose unload has run counts as closed, also before its
+        // deletion.
+        if (slot.window && slot.window->IsUnloaded()) slot.window = nullptr;
         if (slot.filled && !slot.window && action != WindowAction::Unload) {
             slot.window = new frmMain;
             slot.window->Load();
@@ -118,7 +111,7 @@ void TrayCloseClick(frmMain *window) {
     VisitExtraWindows(WindowAction::Unload);
     if (!self) return;
     RemoveTrayIcon(self->pbSysTray);
-    UnloadWindow(self);
+    self->Unload();
 }
 
 void ConnectTrayCommands(frmMain *window) {

@@ -421,6 +421,26 @@ private slots:
         QCOMPARE(Items(w->cAddress), QStringList{Fixture("page2.html")});
     }
 
+    // A window whose unload has run counts as closed before its deletion:
+    // the tray's Show loads a fresh window into its slot.
+    void anUnloadedWindowCountsAsClosed() {
+        ScriptedUiServices ui;
+        frmMain *main = OpenMain();
+        QVERIFY(main);
+        main->mnuWindow->trigger();
+        QPointer<frmMain> extra = App().ExtraWindows[1].window.data();
+        QVERIFY(extra);
+        extra->Unload();
+        QVERIFY(extra->IsUnloaded());
+        QVERIFY(!extra->tTimer->isActive());
+        main->mnuSysTrayShow->trigger();
+        frmMain *fresh = App().ExtraWindows[1].window;
+        QVERIFY(fresh && fresh != extra);
+        QVERIFY(fresh->isVisible());
+        FlushDeletes();
+        QVERIFY(!extra);
+    }
+
     void unloadSavesMainWindowStateAndLifetime() {
         ScriptedUiServices ui;
         frmMain *main = OpenMain();
