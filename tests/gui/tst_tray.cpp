@@ -163,6 +163,21 @@ private slots:
         }
     }
 
+    // The release of a key that hid the windows goes to another program;
+    // windows shown again at once do not take the key as still held.
+    void keyReleasedElsewhereIsNotHeld() {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("hiding needs a notification area");
+        LoadWindows(1);
+        Focus(main_);
+        QVERIFY(Xdotool({QStringLiteral("keydown"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(main_->isHidden() && extra_[0]->isHidden());
+        QVERIFY(Xdotool({QStringLiteral("keyup"), QStringLiteral("Escape")}));
+        main_->mnuSysTrayShow->trigger();
+        QSignalSpy ticks(main_->tTimer, &QTimer::timeout);
+        QTRY_VERIFY(ticks.count() > 10);
+        QVERIFY(main_->isVisible() && extra_[0]->isVisible());
+    }
+
     // Held down, the key repeats the action on every tick: a window
     // restored meanwhile is minimized again, and every window stays loaded.
     void heldKeyRepeatsHarmlessly() {
