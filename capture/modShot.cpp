@@ -2,11 +2,16 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QSaveFile>
 #include <QScreen>
 #include <QWidget>
-#include <cmath>
+#include <QtEndian>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "capture/ScreenGrab.h"
 
 namespace {
 
@@ -26,24 +31,44 @@ Picture GrabRect(const QRect &rect) {
     if (rect.width() <= 0 || rect.height() <= 0) return Picture();
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen) return Picture();
-    const QRect onScreen = rect & screen->geometry();
-    QPixmap grabbed;
-    if (!onScreen.isEmpty()) {
-        grabbed =
-            screen->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height());
-    }
-    if (onScreen == rect && !grabbed.isNull()) return Picture(grabbed.toImage(), rect.size());
+    return Picture(GrabScreenPixels(screen, rect), rect.size());
+}
 
-    const qreal ratio = screen->devicePixelRatio();
-    QImage pixels(QSize(std::lround(rect.width() * ratio), std::lround(rect.height() * ratio)),
-                  QImage::Format_RGB32);
-    pixels.setDevicePixelRatio(ratio);
-    pixels.fill(Qt::black);
-    if (!grabbed.isNull()) {
-        QPainter painter(&pixels);
-        painter.drawPixmap(onScreen.topLeft() - rect.topLeft(), grabbed);
+void PutLittle16(uchar *to, quint16 value) { qToLittleEndian(value, to); }
+void PutLittle32(uchar *to, quint32 value) { qToLittleEndian(value, to); }
+
+// A Windows bitmap file in one buffer: the file header, the information
+// header, then the rows bottom-up at 32 bits a pixel (blue, green, red, and
+// an unused byte left at 255). Empty when the picture is too large for the
+// format's 32-bit sizes.
+QByteArray BitmapFile(const QImage &image) {
+    constexpr qsizetype fileHeader = 14, infoHeader = 40, headers = fileHeader + infoHeader;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const qsizetype rowBytes = qsizetype(rgb.width()) * 4;
+    const qsizetype pixelBytes = rowBytes * rgb.height();
+    if (rgb.isNull() || headers + pixelBytes > qsizetype(std::numeric_limits<quint32>::max()))
+        return QByteArray();
+    QByteArray file(headers + pixelBytes, Qt::Uninitialized);
+    auto *p = reinterpret_cast<uchar *>(file.data());
+    std::memset(p, 0, headers);
+    p[0] = 'B';
+    p[1] = 'M';
+    PutLittle32(p + 2, quint32(file.size()));
+    PutLittle32(p + 10, quint32(headers));
+    PutLittle32(p + 14, quint32(infoHeader));
+    PutLittle32(p + 18, quint32(rgb.width()));
+    PutLittle32(p + 22, quint32(rgb.height()));
+    PutLittle16(p + 26, 1);   // planes
+    PutLittle16(p + 28, 32);  // bits a pixel; compression 0 is BI_RGB
+    PutLittle32(p + 34, quint32(pixelBytes));
+    PutLittle32(p + 38, quint32(std::max(rgb.dotsPerMeterX(), 0)));
+    PutLittle32(p + 42, quint32(std::max(rgb.dotsPerMeterY(), 0)));
+    uchar *row = p + headers + pixelBytes;
+    for (int y = 0; y < rgb.height(); ++y) {
+        row -= rowBytes;
+        qToLittleEndian<quint32>(rgb.constScanLine(y), rgb.width(), row);
     }
-    return Picture(pixels, rect.size());
+    return file;
 }
 
 }  // namespace
@@ -54,9 +79,11 @@ QPixmap Picture::ToPixmap() const { return QPixmap::fromImage(pixels_); }
 
 bool Picture::SaveAsBitmap(const QString &path) const {
     if (pixels_.isNull()) return false;
+    const QByteArray bytes = BitmapFile(pixels_);
+    if (bytes.isEmpty()) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    if (!pixels_.save(&file, "BMP")) {
+    if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
     }

@@ -9,6 +9,8 @@ WEBVANE_PACKAGES=(
   qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 libgl-dev
   qt6-image-formats-plugins fonts-dejavu-core
   xvfb xauth openbox trayer xdotool x11-utils
+  # The screen read through X shared memory (xcb and its MIT-SHM binding).
+  libxcb1-dev libxcb-shm0-dev
   # The capture benchmark: Xlib and its shared-memory extension for the
   # floor program, and a one-shot screenshot tool to compare with.
   libx11-dev libxext-dev scrot

@@ -4,9 +4,12 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+#include <cstring>
 
 #include "app/AppState.h"
 #include "browser/frmMain.h"
+#include "capture/ScreenGrab.h"
 #include "capture/modShot.h"
 #include "tests/gui/PatternWindow.h"
 #include "tests/support/ScriptedUiServices.h"
@@ -14,7 +17,7 @@
 
 namespace {
 
-// Waits until the screen shows the pattern window's four quadrants.
+// True once the screen shows the pattern window's four quadrants.
 bool PatternOnScreen(const PatternWindow &window) {
     const QImage shot =
         CaptureWindow(&window, true, 0, 0, window.width(), window.height()).pixels();
@@ -22,9 +25,25 @@ bool PatternOnScreen(const PatternWindow &window) {
     const int w = window.width(), h = window.height();
     for (const QPoint p :
          {QPoint(2, 2), QPoint(w - 3, 2), QPoint(2, h - 3), QPoint(w - 3, h - 3)}) {
-        if (PixelColour(shot, p.x(), p.y()) != window.ColourAt(p.x(), p.y())) return false;
+        const QPoint device = p * shot.devicePixelRatio();
+        if (PixelColour(shot, device.x(), device.y()) != window.ColourAt(p.x(), p.y()))
+            return false;
     }
     return true;
+}
+
+// Every byte of every pixel alike, the unused top byte too.
+bool SamePixels(const QImage &a, const QImage &b) {
+    if (a.size() != b.size() || a.format() != b.format()) return false;
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 4))
+            return false;
+    }
+    return true;
+}
+
+quint32 Little32(const QByteArray &bytes, int at) {
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
 }
 
 }  // namespace
@@ -59,6 +78,61 @@ private slots:
                  PatternWindow::TopLeft);
         QCOMPARE(PixelColour(picture.pixels(), corner.x() + 195, corner.y() + 155),
                  PatternWindow::BottomRight);
+    }
+
+    // Also run with QT_SCALE_FACTOR=2.
+    void sharedMemoryReadGivesQtsPixels() {
+        PatternWindow window(QRect(150, 120, 200, 160));
+        window.show();
+        QTRY_VERIFY(PatternOnScreen(window));
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QSize s = screen->size();
+        const QPoint corner = window.mapToGlobal(QPoint(0, 0));
+        for (const QRect &rect :
+             {QRect(QPoint(0, 0), s), QRect(corner - QPoint(7, 9), QSize(91, 67)),
+              QRect(-30, -20, 100, 80), QRect(s.width() - 40, s.height() - 30, 100, 90),
+              QRect(s.width() + 5, 0, 20, 10), QRect(0, 0, 1, 1)}) {
+            const QImage shared = GrabThroughSharedMemory(screen, rect);
+            QVERIFY2(!shared.isNull(), "the local test display offers shared memory");
+            const QImage qt = GrabThroughQt(screen, rect);
+            QCOMPARE(shared.format(), QImage::Format_RGB32);
+            QCOMPARE(shared.size(), rect.size() * screen->devicePixelRatio());
+            QCOMPARE(shared.devicePixelRatio(), qt.devicePixelRatio());
+            QVERIFY2(SamePixels(shared, qt), qPrintable(QStringLiteral("rect %1,%2 %3x%4")
+                                                            .arg(rect.x())
+                                                            .arg(rect.y())
+                                                            .arg(rect.width())
+                                                            .arg(rect.height())));
+        }
+    }
+
+    // A 32-bit bottom-up bitmap that readers give back pixel for pixel: odd
+    // sizes and distinct pixels show a flipped or shifted row or swapped
+    // channels.
+    void bitmapFileHoldsThePixels() {
+        QImage pixels(5, 3, QImage::Format_RGB32);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x)
+                pixels.setPixel(x, y, qRgb(40 * x + 1, 80 * y + 2, 3 + x + y));
+        }
+        QVERIFY(Picture(pixels, pixels.size()).SaveAsBitmap(PathOf("small.bmp")));
+        QFile file(PathOf("small.bmp"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.left(2), QByteArray("BM"));
+        QCOMPARE(Little32(bytes, 2), quint32(bytes.size()));
+        QCOMPARE(bytes.size(), 14 + 40 + 5 * 3 * 4);
+        QCOMPARE(Little32(bytes, 10), 54u);
+        QCOMPARE(Little32(bytes, 18), 5u);
+        QCOMPARE(Little32(bytes, 22), 3u);  // positive: rows bottom-up
+        QCOMPARE(qFromLittleEndian<quint16>(bytes.constData() + 28), quint16(32));
+        QCOMPARE(Little32(bytes, 30), 0u);  // no compression
+        // The first row in the file is the picture's last, as blue, green, red.
+        QCOMPARE(bytes.mid(54, 4), QByteArray("\x05\xa2\x01\xff", 4));
+        QImageReader reader(PathOf("small.bmp"));
+        QCOMPARE(reader.format(), QByteArray("bmp"));
+        const QImage read = reader.read().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(SamePixels(read, pixels));
     }
 
     void wholeWindowStartsAtTheFrameClientAreaInside() {

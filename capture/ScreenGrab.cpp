@@ -1,0 +1,205 @@
+#include "capture/ScreenGrab.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+QRect ToDevicePixels(const QRect &rect, qreal ratio) {
+    return QRect(qRound(rect.x() * ratio), qRound(rect.y() * ratio), qRound(rect.width() * ratio),
+                 qRound(rect.height() * ratio));
+}
+
+// A picture of `size` device pixels for `ratio`, black unless the part that
+// will be read (`covered`) fills it.
+QImage EmptyPicture(const QSize &size, qreal ratio, const QSize &covered) {
+    QImage pixels(size, QImage::Format_RGB32);
+    if (pixels.isNull()) return pixels;
+    pixels.setDevicePixelRatio(ratio);
+    if (covered != size) pixels.fill(Qt::black);
+    return pixels;
+}
+
+// The X screen Qt connected to (the screen number of DISPLAY).
+const xcb_screen_t *DisplayScreen(xcb_connection_t *connection) {
+    int number = 0;
+    char *host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &number)) std::free(host);
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem;
+         xcb_screen_next(&it), --number) {
+        if (number == 0) return it.data;
+    }
+    return nullptr;
+}
+
+// True when the root window's pixels arrive as 32-bit words 0x??RRGGBB in
+// this machine's byte order, rows without padding: RGB32 but for the top
+// byte.
+bool HasRgb32Pixels(const xcb_setup_t *setup, const xcb_screen_t *screen) {
+    const int hostOrder =
+        Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST;
+    if (setup->image_byte_order != hostOrder) return false;
+    if (screen->root_depth != 24 && screen->root_depth != 32) return false;
+    bool words = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+        if (f.data->depth == screen->root_depth)
+            words = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    }
+    if (!words) return false;
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+            if (v.data->visual_id != screen->root_visual) continue;
+            return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000 &&
+                   v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
+        }
+    }
+    return false;
+}
+
+// A shared memory segment the X server has attached, for the life of this
+// object. The segment is marked for removal as soon as the server holds it,
+// so the system frees it even if the program dies.
+class SharedSegment {
+public:
+    SharedSegment(xcb_connection_t *connection, size_t bytes)
+        : connection_(connection), bytes_(bytes) {
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0) return;
+        void *address = shmat(id, nullptr, 0);
+        if (address != reinterpret_cast<void *>(-1)) {
+            address_ = address;
+            segment_ = xcb_generate_id(connection);
+            const xcb_void_cookie_t cookie = xcb_shm_attach_checked(connection, segment_, id, 0);
+            // A server on another machine cannot reach our memory: an error.
+            if (xcb_generic_error_t *error = xcb_request_check(connection, cookie)) {
+                std::free(error);
+            } else {
+                attached_ = true;
+            }
+        }
+        shmctl(id, IPC_RMID, nullptr);
+    }
+    ~SharedSegment() {
+        if (attached_) {
+            xcb_shm_detach(connection_, segment_);
+            xcb_flush(connection_);
+        }
+        if (address_) shmdt(address_);
+    }
+    SharedSegment(const SharedSegment &) = delete;
+    SharedSegment &operator=(const SharedSegment &) = delete;
+
+    bool attached() const { return attached_; }
+    xcb_connection_t *connection() const { return connection_; }
+    size_t bytes() const { return bytes_; }
+    xcb_shm_seg_t id() const { return segment_; }
+    const quint32 *words() const { return static_cast<const quint32 *>(address_); }
+
+private:
+    xcb_connection_t *connection_;
+    size_t bytes_;
+    void *address_ = nullptr;
+    xcb_shm_seg_t segment_ = 0;
+    bool attached_ = false;
+};
+
+// The segment of the last read, kept for the next one: a fresh segment costs
+// the server and us a page fault on every page, a good part of a full-screen
+// read. It goes when the application does (while its connection stands), or
+// when a read needs a larger one.
+SharedSegment *kept = nullptr;
+
+void DropKeptSegment() {
+    delete kept;
+    kept = nullptr;
+}
+
+SharedSegment *SegmentFor(xcb_connection_t *connection, size_t bytes) {
+    if (kept && (kept->connection() != connection || kept->bytes() < bytes)) DropKeptSegment();
+    if (!kept) {
+        static const bool registered = (qAddPostRoutine(DropKeptSegment), true);
+        Q_UNUSED(registered);
+        kept = new SharedSegment(connection, bytes);
+    }
+    if (kept->attached()) return kept;
+    DropKeptSegment();
+    return nullptr;
+}
+
+}  // namespace
+
+QImage GrabThroughSharedMemory(const QScreen *screen, const QRect &rect) {
+    const auto *x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection || xcb_connection_has_error(connection)) return QImage();
+    const xcb_query_extension_reply_t *shm = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (!shm || !shm->present) return QImage();
+    const xcb_screen_t *root = DisplayScreen(connection);
+    if (!root || !HasRgb32Pixels(xcb_get_setup(connection), root)) return QImage();
+
+    const qreal ratio = screen->devicePixelRatio();
+    const QRect wanted = ToDevicePixels(rect, ratio);
+    const QRect onScreen = wanted & ToDevicePixels(screen->geometry(), ratio) &
+                           QRect(0, 0, root->width_in_pixels, root->height_in_pixels);
+    QImage pixels = EmptyPicture(wanted.size(), ratio, onScreen.size());
+    if (pixels.isNull() || onScreen.isEmpty()) return pixels;
+
+    const int width = onScreen.width(), height = onScreen.height();
+    const SharedSegment *segment = SegmentFor(connection, size_t(width) * height * 4);
+    if (!segment) return QImage();
+    const xcb_shm_get_image_cookie_t cookie =
+        xcb_shm_get_image(connection, root->root, onScreen.x(), onScreen.y(), width, height, ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0);
+    xcb_generic_error_t *error = nullptr;
+    xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(connection, cookie, &error);
+    std::free(error);
+    if (!reply) return QImage();
+    std::free(reply);
+
+    // The top byte is padding on a 24-bit screen: RGB32 wants it opaque.
+    const QPoint offset = onScreen.topLeft() - wanted.topLeft();
+    const quint32 *from = segment->words();
+    for (int y = 0; y < height; ++y) {
+        auto *to = reinterpret_cast<quint32 *>(pixels.scanLine(offset.y() + y)) + offset.x();
+        for (int x = 0; x < width; ++x) to[x] = from[x] | 0xff000000u;
+        from += width;
+    }
+    return pixels;
+}
+
+QImage GrabThroughQt(QScreen *screen, const QRect &rect) {
+    const QRect onScreen = rect & screen->geometry();
+    QPixmap grabbed;
+    if (!onScreen.isEmpty()) {
+        grabbed =
+            screen->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height());
+    }
+    if (onScreen == rect && !grabbed.isNull())
+        return grabbed.toImage().convertToFormat(QImage::Format_RGB32);
+
+    const qreal ratio = screen->devicePixelRatio();
+    QImage pixels =
+        EmptyPicture(ToDevicePixels(QRect(QPoint(), rect.size()), ratio).size(), ratio, QSize());
+    if (!grabbed.isNull()) {
+        QPainter painter(&pixels);
+        painter.drawPixmap(onScreen.topLeft() - rect.topLeft(), grabbed);
+    }
+    return pixels;
+}
+
+QImage GrabScreenPixels(QScreen *screen, const QRect &rect) {
+    QImage pixels = GrabThroughSharedMemory(screen, rect);
+    if (pixels.isNull()) pixels = GrabThroughQt(screen, rect);
+    return pixels;
+}
