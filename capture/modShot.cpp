@@ -1,7 +1,10 @@
 #include "capture/modShot.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QScreen>
 #include <QWidget>
@@ -10,6 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include "capture/ScreenGrab.h"
 
@@ -73,14 +84,45 @@ QByteArray BitmapFile(const QImage &image) {
 
 }  // namespace
 
-Picture::Picture(QImage pixels, QSize size) : pixels_(std::move(pixels)), size_(size) {}
-
-QPixmap Picture::ToPixmap() const { return QPixmap::fromImage(pixels_); }
-
-bool Picture::SaveAsBitmap(const QString &path) const {
-    if (pixels_.isNull()) return false;
-    const QByteArray bytes = BitmapFile(pixels_);
-    if (bytes.isEmpty()) return false;
+bool ReplaceFileContents(const QString &path, const QByteArray &bytes) {
+    const QFileInfo info(path);
+    // A protected file stays as it is, although its directory would let a
+    // replacement through.
+    if (path.isEmpty() || info.isDir() || (info.exists() && !info.isWritable())) return false;
+#ifdef Q_OS_UNIX
+    // Written beside the file and renamed over it: a crash or a failed write
+    // never leaves a cut file under the name. Unlike QSaveFile it does not
+    // wait for the disk: a picture need not outlive a power cut, and that
+    // wait costs more than the whole capture.
+    const QByteArray target =
+        QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
+    struct stat existing;
+    const bool replacing = ::stat(target.constData(), &existing) == 0;
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = target + ".webvane-" + QByteArray::number(QCoreApplication::applicationPid()) + '-' +
+               QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        // The mode is filtered by the umask as for any new file.
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool ok = !replacing || ::fchmod(fd, existing.st_mode & 07777) == 0;
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (ok && left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR) continue;
+        ok = written > 0;
+        data += written;
+        left -= written;
+    }
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+    if (!ok) ::unlink(temp.constData());
+    return ok;
+#else
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     if (file.write(bytes) != bytes.size()) {
@@ -88,6 +130,17 @@ bool Picture::SaveAsBitmap(const QString &path) const {
         return false;
     }
     return file.commit();
+#endif
+}
+
+Picture::Picture(QImage pixels, QSize size) : pixels_(std::move(pixels)), size_(size) {}
+
+QPixmap Picture::ToPixmap() const { return QPixmap::fromImage(pixels_); }
+
+bool Picture::SaveAsBitmap(const QString &path) const {
+    if (pixels_.isNull()) return false;
+    const QByteArray bytes = BitmapFile(pixels_);
+    return !bytes.isEmpty() && ReplaceFileContents(path, bytes);
 }
 
 void Picture::PutOnClipboard() const {

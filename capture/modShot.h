@@ -11,6 +11,10 @@ class QWidget;
 // screen, so a scaled screen gives more pixels than the program's own
 // (logical) pixel size says. Copies share the pixels; the last one frees
 // them.
+// Replaces the file at `path` with `bytes` so that a failure never leaves a
+// cut file under that name; a protected file is left as it is.
+bool ReplaceFileContents(const QString &path, const QByteArray &bytes);
+
 class Picture {
 public:
     Picture() = default;

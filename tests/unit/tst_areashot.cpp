@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -143,6 +145,35 @@ private slots:
         QCOMPARE(DesktopPaintProgram(path), second.path() + "/kolourpaint");
         // An empty search path finds nothing, not the process's own path.
         QCOMPARE(DesktopPaintProgram(QString()), QString());
+    }
+
+    // Saved pictures replace their file whole, keep its mode, write through a
+    // link, and leave no temporary file behind.
+    void replacingAFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("shot.bmp");
+        const auto read = [](const QString &name) {
+            QFile file(name);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+        };
+        QVERIFY(ReplaceFileContents(path, "first"));
+        QCOMPARE(read(path), QByteArray("first"));
+        QVERIFY(
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(ReplaceFileContents(path, "second"));
+        QCOMPARE(read(path), QByteArray("second"));
+        // Owner, group and others as set (the user bits mirror the owner's).
+        QCOMPARE(int(QFile::permissions(path) & 0x7077),
+                 int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(QFile::link(path, dir.filePath("link.bmp")));
+        QVERIFY(ReplaceFileContents(dir.filePath("link.bmp"), "third"));
+        QCOMPARE(read(path), QByteArray("third"));
+        QVERIFY(QFileInfo(dir.filePath("link.bmp")).isSymLink());
+        QVERIFY(!ReplaceFileContents(dir.path(), "x"));
+        QVERIFY(!ReplaceFileContents(dir.filePath("no/such/dir/shot.bmp"), "x"));
+        QVERIFY(!ReplaceFileContents(QString(), "x"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{"link.bmp", "shot.bmp"}));
     }
 };
 
