@@ -48,43 +48,36 @@ Picture GrabRect(const QRect &rect) {
 void PutLittle16(uchar *to, quint16 value) { qToLittleEndian(value, to); }
 void PutLittle32(uchar *to, quint32 value) { qToLittleEndian(value, to); }
 
-// A Windows bitmap file in one buffer: the file header, the information
-// header, then the rows bottom-up at 32 bits a pixel (blue, green, red, and
-// an unused byte left at 255). Empty when the picture is too large for the
-// format's 32-bit sizes.
-QByteArray BitmapFile(const QImage &image) {
+// The headers of a Windows bitmap file for `image` (RGB32): the file
+// header and the information header, for rows top-down (a negative height)
+// at 32 bits a pixel (blue, green, red, and an unused byte left at 255), so
+// the pixels follow as they lie in memory. Empty when the picture is too
+// large for the format's 32-bit sizes.
+QByteArray BitmapHeaders(const QImage &image) {
     constexpr qsizetype fileHeader = 14, infoHeader = 40, headers = fileHeader + infoHeader;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    const qsizetype rowBytes = qsizetype(rgb.width()) * 4;
-    const qsizetype pixelBytes = rowBytes * rgb.height();
-    if (rgb.isNull() || headers + pixelBytes > qsizetype(std::numeric_limits<quint32>::max()))
+    const qsizetype pixelBytes = image.sizeInBytes();
+    if (image.isNull() || headers + pixelBytes > qsizetype(std::numeric_limits<qint32>::max()))
         return QByteArray();
-    QByteArray file(headers + pixelBytes, Qt::Uninitialized);
-    auto *p = reinterpret_cast<uchar *>(file.data());
-    std::memset(p, 0, headers);
+    QByteArray bytes(headers, '\0');
+    auto *p = reinterpret_cast<uchar *>(bytes.data());
     p[0] = 'B';
     p[1] = 'M';
-    PutLittle32(p + 2, quint32(file.size()));
+    PutLittle32(p + 2, quint32(headers + pixelBytes));
     PutLittle32(p + 10, quint32(headers));
     PutLittle32(p + 14, quint32(infoHeader));
-    PutLittle32(p + 18, quint32(rgb.width()));
-    PutLittle32(p + 22, quint32(rgb.height()));
+    PutLittle32(p + 18, quint32(image.width()));
+    PutLittle32(p + 22, quint32(-image.height()));
     PutLittle16(p + 26, 1);   // planes
     PutLittle16(p + 28, 32);  // bits a pixel; compression 0 is BI_RGB
     PutLittle32(p + 34, quint32(pixelBytes));
-    PutLittle32(p + 38, quint32(std::max(rgb.dotsPerMeterX(), 0)));
-    PutLittle32(p + 42, quint32(std::max(rgb.dotsPerMeterY(), 0)));
-    uchar *row = p + headers + pixelBytes;
-    for (int y = 0; y < rgb.height(); ++y) {
-        row -= rowBytes;
-        qToLittleEndian<quint32>(rgb.constScanLine(y), rgb.width(), row);
-    }
-    return file;
+    PutLittle32(p + 38, quint32(std::max(image.dotsPerMeterX(), 0)));
+    PutLittle32(p + 42, quint32(std::max(image.dotsPerMeterY(), 0)));
+    return bytes;
 }
 
 }  // namespace
 
-bool ReplaceFileContents(const QString &path, const QByteArray &bytes) {
+bool ReplaceFileContents(const QString &path, std::initializer_list<QByteArrayView> parts) {
     const QFileInfo info(path);
     // A protected file stays as it is, although its directory would let a
     // replacement through.
@@ -109,14 +102,16 @@ bool ReplaceFileContents(const QString &path, const QByteArray &bytes) {
     }
     if (fd < 0) return false;
     bool ok = !replacing || ::fchmod(fd, existing.st_mode & 07777) == 0;
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (ok && left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR) continue;
-        ok = written > 0;
-        data += written;
-        left -= written;
+    for (const QByteArrayView part : parts) {
+        const char *data = part.data();
+        qsizetype left = part.size();
+        while (ok && left > 0) {
+            const ssize_t written = ::write(fd, data, size_t(left));
+            if (written < 0 && errno == EINTR) continue;
+            ok = written > 0;
+            data += written;
+            left -= written;
+        }
     }
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.constData(), target.constData()) == 0;
@@ -125,9 +120,11 @@ bool ReplaceFileContents(const QString &path, const QByteArray &bytes) {
 #else
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    for (const QByteArrayView part : parts) {
+        if (file.write(part.data(), part.size()) != part.size()) {
+            file.cancelWriting();
+            return false;
+        }
     }
     return file.commit();
 #endif
@@ -139,8 +136,16 @@ QPixmap Picture::ToPixmap() const { return QPixmap::fromImage(pixels_); }
 
 bool Picture::SaveAsBitmap(const QString &path) const {
     if (pixels_.isNull()) return false;
-    const QByteArray bytes = BitmapFile(pixels_);
-    return !bytes.isEmpty() && ReplaceFileContents(path, bytes);
+    QImage rgb = pixels_.convertToFormat(QImage::Format_RGB32);
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    // The file holds each pixel as blue, green, red, unused.
+    rgb = std::move(rgb).rgbSwapped().convertToFormat(QImage::Format_RGBX8888);
+#endif
+    const QByteArray headers = BitmapHeaders(rgb);
+    if (headers.isEmpty()) return false;
+    return ReplaceFileContents(
+        path, {headers,
+               QByteArrayView(reinterpret_cast<const char *>(rgb.constBits()), rgb.sizeInBytes())});
 }
 
 void Picture::PutOnClipboard() const {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
+#include <initializer_list>
 
 class QWidget;
 
@@ -11,9 +13,10 @@ class QWidget;
 // screen, so a scaled screen gives more pixels than the program's own
 // (logical) pixel size says. Copies share the pixels; the last one frees
 // them.
-// Replaces the file at `path` with `bytes` so that a failure never leaves a
-// cut file under that name; a protected file is left as it is.
-bool ReplaceFileContents(const QString &path, const QByteArray &bytes);
+// Replaces the file at `path` with `parts`, one after the other, so that a
+// failure never leaves a cut file under that name; a protected file is left
+// as it is.
+bool ReplaceFileContents(const QString &path, std::initializer_list<QByteArrayView> parts);
 
 class Picture {
 public:

@@ -106,7 +106,7 @@ private slots:
         }
     }
 
-    // A 32-bit bottom-up bitmap that readers give back pixel for pixel: odd
+    // A 32-bit top-down bitmap that readers give back pixel for pixel: odd
     // sizes and distinct pixels show a flipped or shifted row or swapped
     // channels.
     void bitmapFileHoldsThePixels() {
@@ -124,11 +124,12 @@ private slots:
         QCOMPARE(bytes.size(), 14 + 40 + 5 * 3 * 4);
         QCOMPARE(Little32(bytes, 10), 54u);
         QCOMPARE(Little32(bytes, 18), 5u);
-        QCOMPARE(Little32(bytes, 22), 3u);  // positive: rows bottom-up
+        QCOMPARE(qint32(Little32(bytes, 22)), -3);  // negative: rows top-down
         QCOMPARE(qFromLittleEndian<quint16>(bytes.constData() + 28), quint16(32));
         QCOMPARE(Little32(bytes, 30), 0u);  // no compression
-        // The first row in the file is the picture's last, as blue, green, red.
-        QCOMPARE(bytes.mid(54, 4), QByteArray("\x05\xa2\x01\xff", 4));
+        // The first row in the file is the picture's first, as blue, green, red.
+        QCOMPARE(bytes.mid(54, 4), QByteArray("\x03\x02\x01\xff", 4));
+        QCOMPARE(bytes.mid(54 + 2 * 20, 4), QByteArray("\x05\xa2\x01\xff", 4));
         QImageReader reader(PathOf("small.bmp"));
         QCOMPARE(reader.format(), QByteArray("bmp"));
         const QImage read = reader.read().convertToFormat(QImage::Format_RGB32);

@@ -156,22 +156,22 @@ private slots:
             QFile file(name);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
         };
-        QVERIFY(ReplaceFileContents(path, "first"));
+        QVERIFY(ReplaceFileContents(path, {"first"}));
         QCOMPARE(read(path), QByteArray("first"));
         QVERIFY(
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-        QVERIFY(ReplaceFileContents(path, "second"));
+        QVERIFY(ReplaceFileContents(path, {"second"}));
         QCOMPARE(read(path), QByteArray("second"));
         // Owner, group and others as set (the user bits mirror the owner's).
         QCOMPARE(int(QFile::permissions(path) & 0x7077),
                  int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         QVERIFY(QFile::link(path, dir.filePath("link.bmp")));
-        QVERIFY(ReplaceFileContents(dir.filePath("link.bmp"), "third"));
+        QVERIFY(ReplaceFileContents(dir.filePath("link.bmp"), {"third"}));
         QCOMPARE(read(path), QByteArray("third"));
         QVERIFY(QFileInfo(dir.filePath("link.bmp")).isSymLink());
-        QVERIFY(!ReplaceFileContents(dir.path(), "x"));
-        QVERIFY(!ReplaceFileContents(dir.filePath("no/such/dir/shot.bmp"), "x"));
-        QVERIFY(!ReplaceFileContents(QString(), "x"));
+        QVERIFY(!ReplaceFileContents(dir.path(), {"x"}));
+        QVERIFY(!ReplaceFileContents(dir.filePath("no/such/dir/shot.bmp"), {"x"}));
+        QVERIFY(!ReplaceFileContents(QString(), {"x"}));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  (QStringList{"link.bmp", "shot.bmp"}));
     }
