@@ -58,4 +58,10 @@ awk -v e="$engine" -v f="$floor" -v t="$tool" -v s="$shots" 'BEGIN {
   printf "engine/floor %.2f, engine/scrot %.2f\n", e / f, e / t
 }'
 echo "one shot as a whole process: engine ${engine_one} ms, floor ${floor_one} ms, scrot ${tool_one} ms"
+# What one more shot costs a running process: the start-up of each program
+# (the toolkit's, for the engine) taken out.
+awk -v e="$engine" -v f="$floor" -v t="$tool" -v e1="$engine_one" -v f1="$floor_one" -v t1="$tool_one" -v s="$shots" 'BEGIN {
+  me = (e - e1) / (s - 1); mf = (f - f1) / (s - 1); mt = (t - t1) / (s - 1)
+  printf "each further shot: engine %.1f ms, floor %.1f ms, scrot %.1f ms; engine/floor %.2f, engine/scrot %.2f\n", me, mf, mt, me / mf, me / mt
+}'
 ls -l "$out"/*.bmp | awk '{print $5, $NF}' | sed "s|$out/||"
