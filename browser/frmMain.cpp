@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "app/AppState.h"
+#include "app/Forms.h"
 #include "app/Settings.h"
 #include "app/Twips.h"
 #include "app/UiServices.h"
@@ -78,7 +79,7 @@ frmMain::frmMain() {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Webvane"));
     setWindowIcon(QIcon(QStringLiteral(":/webvane/icons/webvane.svg")));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(DesignFont());
 
     inner_ = new QWidget(this);
     inner_->setObjectName(QStringLiteral("innerArea"));

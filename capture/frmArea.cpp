@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <cmath>
 
+#include "app/Forms.h"
 #include "app/Twips.h"
 #include "app/UiServices.h"
 #include "app/WindowLifetime.h"
@@ -103,9 +104,7 @@ frmArea::frmArea() {
     setObjectName(QStringLiteral("frmArea"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Get Desktop Area Shot"));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setFont(DesignFont());
 
     Text1 = MakeReadOut(this, "Text1", 8, QStringLiteral("Left: 0"));
     Text2 = MakeReadOut(this, "Text2", 95, QStringLiteral("Top: 0"));

@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "app/Forms.h"
 #include "app/WindowLifetime.h"
 #include "dialogs/DesignSize.h"
 
@@ -55,15 +56,11 @@ protected:
 
 }  // namespace
 
-frmAbout::frmAbout()
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+frmAbout::frmAbout() : QDialog(nullptr, FixedDialogFlags) {
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About Webvane..."));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setFont(DesignFont());
 
     // The same mark as the window and tray icons.
     pProductMark = MakeLabel("pProductMark", QString(), this);

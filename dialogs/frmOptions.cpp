@@ -15,6 +15,7 @@
 
 #include "app/AppState.h"
 #include "app/Conversions.h"
+#include "app/Forms.h"
 #include "app/Settings.h"
 #include "app/WindowLifetime.h"
 #include "dialogs/DesignSize.h"
@@ -32,24 +33,13 @@ T *Named(T *widget, const char *name) {
     return widget;
 }
 
-QPushButton *MakeButton(const char *name, const char *caption, QWidget *parent) {
-    auto *button = Named(new QPushButton(QString::fromLatin1(caption), parent), name);
-    // Enter in a text box must not press a button.
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
-frmOptions::frmOptions()
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+frmOptions::frmOptions() : QDialog(nullptr, FixedDialogFlags) {
     setObjectName(QStringLiteral("frmOptions"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Options"));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setFont(DesignFont());
 
     tsOptions = Named(new QTabBar(this), "tsOptions");
     tsOptions->setDrawBase(false);

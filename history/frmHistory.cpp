@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppState.h"
+#include "app/Forms.h"
 #include "app/Twips.h"
 #include "app/UiServices.h"
 #include "app/WindowLifetime.h"
@@ -25,24 +26,12 @@ constexpr int DesignHeightTwips = 4425;
 const QString EditorTitle = QStringLiteral("Webvane: History Editor");
 const QString AddPrompt = QStringLiteral("Add web page address to history file!");
 
-QPushButton *MakeButton(const char *name, const char *caption, QWidget *parent) {
-    auto *button = new QPushButton(QString::fromLatin1(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    // Enter in the file name box must not press a button.
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
-frmHistory::frmHistory()
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+frmHistory::frmHistory() : QDialog(nullptr, FixedDialogFlags) {
     setObjectName(QStringLiteral("frmHistory"));
     setWindowTitle(QStringLiteral("History Editor"));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setFont(DesignFont());
 
     Label1 = new QLabel(QStringLiteral("History contents:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

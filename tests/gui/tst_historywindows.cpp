@@ -17,6 +17,7 @@
 #include "browser/frmMain.h"
 #include "history/frmHistory.h"
 #include "history/modHistory.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 
@@ -38,8 +39,6 @@ const QString O1 =
 const QString S1 = QStringLiteral("Webvane history file does not exist! Do you want to create it?");
 const QString W1 = QStringLiteral(
     "Warning! If you will turn this event off, Webvane will not update history file!");
-
-const QByteArray NoFile = "<no file>";
 
 QByteArray HistoryBytes(const QStringList &entries) {
     QByteArray bytes = "[Webvane History]\r\n";
@@ -72,17 +71,10 @@ class HistoryWindowsTest : public QObject {
     QString PathOf(const QString &name) const { return dir_.filePath(name); }
 
     void WriteFile(const QString &name, const QByteArray &bytes) {
-        QFile::remove(PathOf(name));
-        if (bytes == NoFile) return;
-        QFile file(PathOf(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        QVERIFY(PlaceFile(PathOf(name), bytes));
     }
 
-    QByteArray Content(const QString &name) const {
-        QFile file(PathOf(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : NoFile;
-    }
+    QByteArray Content(const QString &name) const { return FileContent(PathOf(name)); }
 
     // The start of the program as far as the history goes: the main window,
     // the settings, the history.

@@ -21,8 +21,10 @@
 #include "browser/frmMain.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmOptions.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/XTools.h"
 #include "tray/KeyState.h"
 
 // The options window filling its controls from the settings, storing them
@@ -37,7 +39,6 @@ const QString P1 = QStringLiteral(
     "another history file name!");
 const QString O1 =
     QStringLiteral("Indicated history file does not exist! Do you want to create it?");
-const QByteArray NoFile = "<no file>";
 
 struct Settings {
     bool updateHistory;
@@ -74,17 +75,6 @@ QStringList Texts(const ScriptedUiServices &ui) {
     return texts;
 }
 
-bool Xdotool(const QStringList &arguments) {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForStarted()) return false;
-    while (tool.state() != QProcess::NotRunning) {
-        tool.waitForFinished(5);
-        QCoreApplication::processEvents();
-    }
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
 int Checked(std::initializer_list<QRadioButton *> buttons) {
     int index = 0;
     for (QRadioButton *button : buttons) {
@@ -105,17 +95,10 @@ class OptionsTest : public QObject {
     QString PathOf(const QString &name) const { return dir_.filePath(name); }
 
     void WriteFile(const QString &name, const QByteArray &bytes) {
-        QFile::remove(PathOf(name));
-        if (bytes == NoFile) return;
-        QFile file(PathOf(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        QVERIFY(PlaceFile(PathOf(name), bytes));
     }
 
-    QByteArray Content(const QString &name) const {
-        QFile file(PathOf(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : NoFile;
-    }
+    QByteArray Content(const QString &name) const { return FileContent(PathOf(name)); }
 
     // Loads and shows the window as the menus do, but without waiting in
     // its modal loop.
@@ -590,9 +573,9 @@ private slots:
         QVERIFY(later->tTimer->isActive());
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main));
-        QVERIFY(Xdotool({QStringLiteral("keydown"), QStringLiteral("a")}));
+        QVERIFY(XDoToolWithEvents({QStringLiteral("keydown"), QStringLiteral("a")}));
         QTRY_VERIFY(later->isMinimized());
-        QVERIFY(Xdotool({QStringLiteral("keyup"), QStringLiteral("a")}));
+        QVERIFY(XDoToolWithEvents({QStringLiteral("keyup"), QStringLiteral("a")}));
         QTRY_VERIFY(!KeyState().IsKeyDown(65));
         QVERIFY(!main->isMinimized());
         QVERIFY(!main->tTimer->isActive());

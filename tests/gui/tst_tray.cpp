@@ -17,23 +17,12 @@
 #include "tests/support/ScriptedKeyState.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/XTools.h"
 #include "tray/TrayIcon.h"
 
 namespace {
 
 constexpr qint32 Escape = 27;
-
-// Runs xdotool and lets events run while it does.
-bool Xdotool(const QStringList &arguments) {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForStarted()) return false;
-    while (tool.state() != QProcess::NotRunning) {
-        tool.waitForFinished(5);
-        QCoreApplication::processEvents();
-    }
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
 
 QList<QSystemTrayIcon *> TrayIcons() { return qApp->findChildren<QSystemTrayIcon *>(); }
 
@@ -116,7 +105,7 @@ private slots:
     }
 
     void cleanup() {
-        Xdotool({QStringLiteral("keyup"), QStringLiteral("Escape")});
+        XDoToolWithEvents({QStringLiteral("keyup"), QStringLiteral("Escape")});
         QList<QPointer<frmMain>> windows;
         for (QWidget *window : QApplication::topLevelWidgets())
             if (auto *browser = qobject_cast<frmMain *>(window)) windows << browser;
@@ -147,9 +136,9 @@ private slots:
         LoadWindows(3);
         Focus(main_);
         const QStringList order{"1", "2", "3", "M"};
-        QVERIFY(Xdotool({QStringLiteral("keydown"), QStringLiteral("Escape")}));
+        QVERIFY(XDoToolWithEvents({QStringLiteral("keydown"), QStringLiteral("Escape")}));
         QTRY_COMPARE(log_->Of(kind), order);
-        QVERIFY(Xdotool({QStringLiteral("keyup"), QStringLiteral("Escape")}));
+        QVERIFY(XDoToolWithEvents({QStringLiteral("keyup"), QStringLiteral("Escape")}));
         QTRY_VERIFY(!KeyState().IsKeyDown(Escape));
         QCOMPARE(log_->Of(kind), order);
         if (status == 3) {
@@ -169,9 +158,9 @@ private slots:
         if (!QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("hiding needs a notification area");
         LoadWindows(1);
         Focus(main_);
-        QVERIFY(Xdotool({QStringLiteral("keydown"), QStringLiteral("Escape")}));
+        QVERIFY(XDoToolWithEvents({QStringLiteral("keydown"), QStringLiteral("Escape")}));
         QTRY_VERIFY(main_->isHidden() && extra_[0]->isHidden());
-        QVERIFY(Xdotool({QStringLiteral("keyup"), QStringLiteral("Escape")}));
+        QVERIFY(XDoToolWithEvents({QStringLiteral("keyup"), QStringLiteral("Escape")}));
         main_->mnuSysTrayShow->trigger();
         QSignalSpy ticks(main_->tTimer, &QTimer::timeout);
         QTRY_VERIFY(ticks.count() > 10);
@@ -209,7 +198,7 @@ private slots:
         // polling and seeing it down.
         Focus(main_);
         QSignalSpy laterTicks(later->tTimer, &QTimer::timeout);
-        QVERIFY(Xdotool({QStringLiteral("keydown"), QStringLiteral("Escape")}));
+        QVERIFY(XDoToolWithEvents({QStringLiteral("keydown"), QStringLiteral("Escape")}));
         QTRY_VERIFY(later->isHidden());
         const int ticks = laterTicks.count();
         QTRY_VERIFY(laterTicks.count() > ticks + 5);
@@ -231,9 +220,9 @@ private slots:
         QVERIFY(started.wait());
         finished.clear();
         Focus(main_);
-        QVERIFY(Xdotool({QStringLiteral("keydown"), QStringLiteral("Escape")}));
+        QVERIFY(XDoToolWithEvents({QStringLiteral("keydown"), QStringLiteral("Escape")}));
         QTRY_VERIFY(!finished.isEmpty());
-        QVERIFY(Xdotool({QStringLiteral("keyup"), QStringLiteral("Escape")}));
+        QVERIFY(XDoToolWithEvents({QStringLiteral("keyup"), QStringLiteral("Escape")}));
         QVERIFY(main_->isVisible() && !main_->isMinimized());
         QVERIFY(extra_[0]->isVisible() && !extra_[0]->isMinimized());
     }
@@ -376,9 +365,9 @@ private slots:
         QSystemTrayIcon *icon = TrayIcons().first();
         QTRY_VERIFY(icon->geometry().isValid());
         const QPoint centre = icon->geometry().center();
-        QVERIFY(Xdotool(
+        QVERIFY(XDoToolWithEvents(
             {"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}));
-        QVERIFY(Xdotool(click));
+        QVERIFY(XDoToolWithEvents(click));
         QTRY_VERIFY(main_->mnuSysTray->isVisible());
         QCOMPARE(main_->mnuSysTray->actions().size(), 8);
         main_->mnuSysTray->hide();
@@ -396,8 +385,8 @@ private slots:
         QVERIFY(icon->isVisible());
         QSignalSpy activated(icon, &QSystemTrayIcon::activated);
         const QPoint centre = icon->geometry().center();
-        QVERIFY(Xdotool({"mousemove", "--sync", QString::number(centre.x()),
-                         QString::number(centre.y()), "click", "1"}));
+        QVERIFY(XDoToolWithEvents({"mousemove", "--sync", QString::number(centre.x()),
+                                   QString::number(centre.y()), "click", "1"}));
         QTRY_VERIFY(!activated.isEmpty());
         QVERIFY(!QApplication::activePopupWidget());
         QVERIFY(extra_[0]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,19 @@ inline QString RunXTool(const QString &tool, const QStringList &arguments, int t
         process.exitCode() != 0)
         return QString();
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// Runs xdotool and lets this program's events run meanwhile, for input that
+// this program itself receives. True when it succeeded.
+inline bool XDoToolWithEvents(const QStringList &arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForStarted()) return false;
+    while (tool.state() != QProcess::NotRunning) {
+        tool.waitForFinished(5);
+        QCoreApplication::processEvents();
+    }
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 // Real input through the X server, and window look-ups, with xdotool.

@@ -10,6 +10,7 @@
 #include "app/TextFile.h"
 #include "browser/Navigation.h"
 #include "history/modHistory.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 
@@ -31,8 +32,6 @@ QString R3(int error) {
 }
 
 // A file's content, or a marker for what is at the path instead.
-const QByteArray NoFile = "<no file>";
-const QByteArray Directory = "<directory>";
 
 QByteArray HistoryBytes(const QStringList &entries) {
     QByteArray bytes = "[Webvane History]\r\n";
@@ -66,25 +65,10 @@ class HistoryTest : public QObject {
     QString PathOf(const QString &name) const { return dir_.filePath(name); }
 
     void Place(const QString &name, const QByteArray &content) {
-        const QString path = PathOf(name);
-        QFileInfo(path).isDir() ? void(QDir(path).removeRecursively()) : void(QFile::remove(path));
-        if (content == NoFile) return;
-        if (content == Directory) {
-            QVERIFY(QDir().mkpath(path));
-            return;
-        }
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        QVERIFY(PlaceFile(PathOf(name), content));
     }
 
-    QByteArray Content(const QString &name) const {
-        const QString path = PathOf(name);
-        if (QFileInfo(path).isDir()) return Directory;
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : NoFile;
-    }
+    QByteArray Content(const QString &name) const { return FileContent(PathOf(name)); }
 
     // Makes `entries` the list SaveHistory writes (there is no main window
     // in these tests: the kept list is what it saves).

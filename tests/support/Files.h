@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+// A test's own files: what is at a path, given or read back as bytes, with
+// two stand-ins for tables of cases.
+inline const QByteArray NoFile = "<no file>";
+inline const QByteArray Directory = "<directory>";
+
+// Puts `content` at `path` in place of whatever was there: a file with those
+// bytes, a directory (Directory) or nothing (NoFile).
+inline bool PlaceFile(const QString &path, const QByteArray &content) {
+    QFileInfo(path).isDir() ? void(QDir(path).removeRecursively()) : void(QFile::remove(path));
+    if (content == NoFile) return true;
+    if (content == Directory) return QDir().mkpath(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// What is at `path`: the file's bytes, Directory or NoFile.
+inline QByteArray FileContent(const QString &path) {
+    if (QFileInfo(path).isDir()) return Directory;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : NoFile;
+}
