@@ -37,12 +37,13 @@ start_display() {
 }
 
 stop_display() {
-  local pid
-  for pid in "${WEBVANE_DISPLAY_PIDS[@]}"; do
-    kill "$pid" 2>/dev/null
-  done
-  for pid in "${WEBVANE_DISPLAY_PIDS[@]}"; do
-    wait "$pid" 2>/dev/null
+  # Clients first, the server last: once Xvfb is gone the clients end on their
+  # own, and a process that already ended is not an error here.
+  local i pid
+  for ((i = ${#WEBVANE_DISPLAY_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${WEBVANE_DISPLAY_PIDS[i]}
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
   WEBVANE_DISPLAY_PIDS=()
 }
