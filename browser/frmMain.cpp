@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QIcon>
 #include <QKeyEvent>
@@ -91,6 +92,8 @@ frmMain::frmMain() {
     cAddress = new QComboBox(inner_);
     cAddress->setObjectName(QStringLiteral("cAddress"));
     cAddress->setEditable(true);
+    // The text is what the user typed: no completion from the list.
+    cAddress->setCompleter(nullptr);
     cAddress->setInsertPolicy(QComboBox::NoInsert);
     cAddress->setDuplicatesEnabled(true);
     cAddress->setMaxCount(MaxAddressListEntries);
@@ -254,8 +257,10 @@ void frmMain::BuildMenus() {
                              {&mnuSysTrayClose, "mnuSysTrayClose", "Close   ", nullptr, true},
                          });
 
-    connect(mnuWindow, &QAction::triggered, this,
-            [this] { OpenExtraWindow(cAddress, WindowStateOf(this)); });
+    connect(mnuWindow, &QAction::triggered, this, [this] {
+        HandlerScope scope(handlers_);
+        OpenExtraWindow(cAddress, WindowStateOf(this));
+    });
     connect(mnuOpen, &QAction::triggered, this, &frmMain::OpenFile);
     connect(mnuClose, &QAction::triggered, this, &frmMain::Unload);
     connect(mnuStandardButtons, &QAction::triggered, this, [this](bool checked) {
@@ -266,7 +271,10 @@ void frmMain::BuildMenus() {
         cAddress->setVisible(checked);
         ApplyBarsLayout(this);
     });
-    connect(mnuEditHistory, &QAction::triggered, this, &ShowHistoryEditor);
+    connect(mnuEditHistory, &QAction::triggered, this, [this] {
+        HandlerScope scope(handlers_);
+        ShowHistoryEditor();
+    });
     connect(mnuBack, &QAction::triggered, wbBrowser, &WebBrowser::GoBack);
     connect(mnuForward, &QAction::triggered, wbBrowser, &WebBrowser::GoForward);
     connect(mnuHome, &QAction::triggered, wbBrowser, &WebBrowser::GoHome);
@@ -289,6 +297,11 @@ void frmMain::Unload() { close(); }
 
 bool frmMain::IsMainWindow() const { return App().MainWindow == this; }
 
+bool frmMain::event(QEvent *event) {
+    if (handlers_.HoldBack(event)) return true;
+    return QMainWindow::event(event);
+}
+
 void frmMain::closeEvent(QCloseEvent *event) {
     event->accept();
     // Nested event loops (the hot key's, a message box's) can ask a window
@@ -303,6 +316,11 @@ void frmMain::closeEvent(QCloseEvent *event) {
     }
     SaveSettings();
     SaveHistory();
+    // A dialog of this window still open (the hot key can unload a window
+    // while its file dialog shows) goes with the window.
+    for (QDialog *dialog : findChildren<QDialog *>()) {
+        if (dialog->isVisible()) dialog->reject();
+    }
 }
 
 void frmMain::resizeEvent(QResizeEvent *event) {
@@ -341,10 +359,16 @@ void frmMain::OnProgressChange(qint32 progress, qint32 progressMax) {
         ProgressCaption(progress, progressMax, wbBrowser->LocationName());
     if (!caption) return;
     setWindowTitle(*caption);
-    if (progress < progressMax) Ui().DoEvents();
+    if (progress < progressMax) {
+        HandlerScope scope(handlers_);
+        Ui().DoEvents();
+    }
 }
 
-void frmMain::OnNewWindow2(bool *cancel) { *cancel = RefuseNewWindow(App().NewWindow); }
+void frmMain::OnNewWindow2(bool *cancel) {
+    HandlerScope scope(handlers_);
+    *cancel = RefuseNewWindow(App().NewWindow);
+}
 
 void frmMain::OnNavigateComplete2() {
     cAddress->setEditText(wbBrowser->LocationURL());
@@ -353,6 +377,7 @@ void frmMain::OnNavigateComplete2() {
 }
 
 void frmMain::OpenFile() {
+    HandlerScope scope(handlers_);
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
     request.title = QStringLiteral("Open...");
@@ -360,7 +385,7 @@ void frmMain::OpenFile() {
     request.flags = 4;
     request.initialDir = QDir::cleanPath(App().AppPath);
     const QString fileName = Ui().ShowFileDialog(request, this);
-    if (fileName.isEmpty()) return;
+    if (fileName.isEmpty() || unloaded_) return;
     wbBrowser->Navigate(fileName);
     Ui().DoEvents();
 }

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include "app/HandlerGuard.h"
+
 class QAction;
 class QComboBox;
 class QLabel;
@@ -27,6 +29,9 @@ public:
     // Whether the unload step has run; the window is then on its way out.
     bool IsUnloaded() const { return unloaded_; }
     bool IsMainWindow() const;
+    // Handlers that may run nested event loops hold a scope of this guard,
+    // so the window outlives them.
+    HandlerGuard &Handlers() { return handlers_; }
 
     // The area below the menu bar that holds the bars and the page.
     QWidget *innerArea() const { return inner_; }
@@ -59,6 +64,7 @@ public:
             *mnuSysTrayAbout = nullptr, *mnuSysTrayClose = nullptr;
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -75,4 +81,5 @@ private:
 
     QWidget *inner_ = nullptr;
     bool unloaded_ = false;
+    HandlerGuard handlers_{this};
 };

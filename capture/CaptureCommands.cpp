@@ -34,9 +34,14 @@ void ConnectCaptureCommands(frmMain *window) {
     ++loadedBrowserWindows;
     QObject::connect(window, &QObject::destroyed, &BrowserWindowUnloaded);
     QObject::connect(window->mnuPicture, &QAction::triggered, window, &ShowAreaShot);
-    QObject::connect(window->mnuActiveWindow, &QAction::triggered, window,
-                     &CaptureActiveWindowAndSave);
-    QObject::connect(window->mnuDesktop, &QAction::triggered, window, &CaptureScreenAndSave);
+    QObject::connect(window->mnuActiveWindow, &QAction::triggered, window, [window] {
+        HandlerScope scope(window->Handlers());
+        CaptureActiveWindowAndSave();
+    });
+    QObject::connect(window->mnuDesktop, &QAction::triggered, window, [window] {
+        HandlerScope scope(window->Handlers());
+        CaptureScreenAndSave();
+    });
 }
 
 void CaptureActiveWindowAndSave() {

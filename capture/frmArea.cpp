@@ -81,25 +81,6 @@ int CutToTwips(double twips) { return static_cast<int>(std::floor(twips)); }
 
 }  // namespace
 
-// Marks a handler of the window as running. A window unloaded meanwhile
-// (Cancel clicked while a handler lets pending events run) is deleted only
-// after the outermost handler has returned.
-class frmArea::HandlerScope {
-public:
-    explicit HandlerScope(frmArea *window) : window_(window) { ++window_->handlerDepth_; }
-    ~HandlerScope() {
-        if (--window_->handlerDepth_ == 0 && window_->deletePending_) {
-            window_->deletePending_ = false;
-            QCoreApplication::postEvent(window_, new QDeferredDeleteEvent);
-        }
-    }
-    HandlerScope(const HandlerScope &) = delete;
-    HandlerScope &operator=(const HandlerScope &) = delete;
-
-private:
-    frmArea *window_;
-};
-
 frmArea::frmArea() {
     setObjectName(QStringLiteral("frmArea"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -203,7 +184,7 @@ void frmArea::SetViewScrollMaxima() {
 }
 
 void frmArea::Load() {
-    HandlerScope scope(this);
+    HandlerScope scope(handlers_);
     TakeShot();
     SetViewScrollMaxima();
     VScroll1->setValue(0);
@@ -257,7 +238,7 @@ qint32 frmArea::GetViewY(qint32 y) const {
 }
 
 void frmArea::PlaceSelection(qint32 left, qint32 top, qint32 x, qint32 y) {
-    HandlerScope scope(this);
+    HandlerScope scope(handlers_);
     const QRect drawn = SelectionRect(left, top, x, y);
     Shape1->setGeometry(drawn);
     selection_ = drawn.translated(HScroll1->value(), VScroll1->value());
@@ -265,7 +246,7 @@ void frmArea::PlaceSelection(qint32 left, qint32 top, qint32 x, qint32 y) {
 }
 
 void frmArea::Image1MouseDown(int button, double x, double y) {
-    HandlerScope scope(this);
+    HandlerScope scope(handlers_);
     if (button == Qt::RightButton) {
         mnuShot->popup(QCursor::pos());
         return;
@@ -292,7 +273,7 @@ void frmArea::StoreDragSize(double x, double y) {
 }
 
 void frmArea::Image1MouseMove(int buttons, double x, double y) {
-    HandlerScope scope(this);
+    HandlerScope scope(handlers_);
     if (buttons != Qt::LeftButton) return;
     PlaceSelection(ViewLeft, ViewTop, GetViewX(CutToTwips(x)), GetViewY(CutToTwips(y)));
     StoreDragSize(x, y);
@@ -300,7 +281,7 @@ void frmArea::Image1MouseMove(int buttons, double x, double y) {
 }
 
 void frmArea::Image1MouseUp(int, double x, double y) {
-    HandlerScope scope(this);
+    HandlerScope scope(handlers_);
     if (Selecting) {
         Selecting = false;
         StoreDragSize(x, y);
@@ -329,15 +310,12 @@ bool frmArea::eventFilter(QObject *watched, QEvent *event) {
 }
 
 bool frmArea::event(QEvent *event) {
-    if (event->type() == QEvent::DeferredDelete && handlerDepth_ > 0) {
-        deletePending_ = true;
-        return true;
-    }
+    if (handlers_.HoldBack(event)) return true;
     return QWidget::event(event);
 }
 
 void frmArea::RefreshAreaShot() {
-    HandlerScope scope(this);
+    HandlerScope scope(handlers_);
     hide();
     Ui().DoEvents();
     TakeShot();
@@ -347,13 +325,13 @@ void frmArea::RefreshAreaShot() {
     HScroll1->setValue(0);
     Shape1->hide();
     Ui().DoEvents();
-    if (deletePending_) return;
+    if (handlers_.DeletePending()) return;
     setWindowModality(Qt::NonModal);
     show();
 }
 
 void frmArea::SaveRectangle() {
-    HandlerScope scope(this);
+    HandlerScope scope(handlers_);
     if (Shape1->isHidden()) return;
     hide();
     Ui().DoEvents();
@@ -365,13 +343,13 @@ void frmArea::SaveRectangle() {
 }
 
 void frmArea::CopyRectangle() {
-    HandlerScope scope(this);
+    HandlerScope scope(handlers_);
     const QRect area = CoveredRect(ShotLeft, ShotTop, ShotWidth, ShotHeight);
     CaptureWindow(nullptr, false, area.x(), area.y(), area.width(), area.height()).PutOnClipboard();
 }
 
 void frmArea::ShowProperties() {
-    HandlerScope scope(this);
+    HandlerScope scope(handlers_);
     Ui().MsgBox(ImagePropertiesText(ShotWidth, ShotHeight),
                 QStringLiteral("Webvane: Image Properties"), MsgButtons::Ok, MsgIcon::None);
 }

@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include "app/HandlerGuard.h"
+
 class QAction;
 class QFrame;
 class QLabel;
@@ -69,8 +71,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class HandlerScope;
-
     void BuildMenu();
     void UpdateShotMenu();
     void TakeShot();
@@ -83,8 +83,7 @@ private:
 
     QWidget *view_ = nullptr;  // the inner area of Picture1: clips the picture
     QRect selection_;          // the drawn selection in picture pixels
-    int handlerDepth_ = 0;     // handlers of this window running, nested
-    bool deletePending_ = false;
+    HandlerGuard handlers_{this};
 };
 
 // The Area command: loads the area window when there is none and shows it

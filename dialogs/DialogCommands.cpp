@@ -8,7 +8,13 @@
 
 void ConnectDialogCommands(frmMain *window) {
     for (QAction *action : {window->mnuOptions, window->mnuSysTrayOptions})
-        QObject::connect(action, &QAction::triggered, window, [] { ShowOptions(); });
+        QObject::connect(action, &QAction::triggered, window, [window] {
+            HandlerScope scope(window->Handlers());
+            ShowOptions();
+        });
     for (QAction *action : {window->mnuAbout, window->mnuSysTrayAbout})
-        QObject::connect(action, &QAction::triggered, window, [] { ShowAbout(); });
+        QObject::connect(action, &QAction::triggered, window, [window] {
+            HandlerScope scope(window->Handlers());
+            ShowAbout();
+        });
 }

@@ -1,7 +1,6 @@
 #include "tray/modHotKey.h"
 
 #include <QAction>
-#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -80,6 +79,7 @@ void VisitExtraWindows(WindowAction action) {
 }
 
 void HotKeyTick(frmMain *window) {
+    HandlerScope scope(window->Handlers());
     const qint32 status = App().HotKeyStatus;
     if (status == 0) {
         window->tTimer->stop();
@@ -89,29 +89,27 @@ void HotKeyTick(frmMain *window) {
     window->wbBrowser->Stop();
     const std::optional<WindowAction> action = HotKeyAction(status);
     if (!action) return;
-    const QPointer<frmMain> self = window;
     VisitExtraWindows(*action);
-    if (self) ApplyWindowAction(self, *action);
+    ApplyWindowAction(window, *action);
 }
 
 void TrayHideClick(frmMain *window) {
-    const QPointer<frmMain> self = window;
+    HandlerScope scope(window->Handlers());
     VisitExtraWindows(WindowAction::Hide);
-    if (self) ApplyWindowAction(self, WindowAction::Hide);
+    ApplyWindowAction(window, WindowAction::Hide);
 }
 
 void TrayShowClick(frmMain *window) {
-    const QPointer<frmMain> self = window;
+    HandlerScope scope(window->Handlers());
     VisitExtraWindows(WindowAction::Show);
-    if (self) self->show();
+    window->show();
 }
 
 void TrayCloseClick(frmMain *window) {
-    const QPointer<frmMain> self = window;
+    HandlerScope scope(window->Handlers());
     VisitExtraWindows(WindowAction::Unload);
-    if (!self) return;
-    RemoveTrayIcon(self->pbSysTray);
-    self->Unload();
+    RemoveTrayIcon(window->pbSysTray);
+    window->Unload();
 }
 
 void ConnectTrayCommands(frmMain *window) {

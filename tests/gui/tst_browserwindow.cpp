@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -15,6 +17,7 @@
 #include "app/WindowLifetime.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 
@@ -419,6 +422,48 @@ private slots:
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Page Two - Webvane"));
         QCOMPARE(w->cAddress->currentText(), Fixture("page2.html"));
         QCOMPARE(Items(w->cAddress), QStringList{Fixture("page2.html")});
+    }
+
+    // A window unloaded while one of its file dialogs is open (the hot key
+    // and the tray can do it) closes the dialog and is deleted once the
+    // command has returned, not under it.
+    void unloadedWhileItsDialogIsOpen_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("File > Open") << "mnuOpen";
+        QTest::newRow("Screenshot > Screen") << "mnuDesktop";
+    }
+    void unloadedWhileItsDialogIsOpen() {
+        QFETCH(QString, command);
+        QVERIFY(PlaceFile(dir_.filePath("history.txt"), "[Webvane History]\r\n"));
+        App().HistoryFile = QStringLiteral("history.txt");
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        w->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), w);
+        const QPointer<frmMain> window = w;
+        bool unloadedWithDialog = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            poll.stop();
+            unloadedWithDialog = dialog->parent() == window;
+            window->Unload();
+            // Deletions due now run inside the dialog's loop.
+            FlushDeletes();
+            unloadedWithDialog = unloadedWithDialog && window;
+            // Never leave the test waiting on a dialog that stayed open.
+            if (dialog->isVisible()) {
+                unloadedWithDialog = false;
+                dialog->reject();
+            }
+        });
+        poll.start(50);
+        w->findChild<QAction *>(command)->trigger();
+        QVERIFY(unloadedWithDialog);
+        QVERIFY(window && window->IsUnloaded());
+        QTRY_VERIFY(!window);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files).filter(".bmp"), QStringList());
     }
 
     // A window whose unload has run counts as closed before its deletion:
