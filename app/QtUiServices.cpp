@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -20,9 +21,14 @@ QString QtFilterFromPairs(const QString &filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        entries << parts[i] + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &pattern : patterns) {
+            pattern = pattern.trimmed();
+            // Every file, also one without a dot in its name.
+            if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+        }
+        entries << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;"));
 }
@@ -31,6 +37,8 @@ MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgBut
                                MsgIcon icon) {
     QMessageBox box(icon == MsgIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title,
                     text);
+    // The text can quote a line of a file: it is shown as it stands.
+    box.setTextFormat(Qt::PlainText);
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
@@ -52,16 +60,23 @@ std::optional<QString> QtUiServices::InputBox(const QString &prompt, const QStri
 }
 
 QString QtUiServices::ShowFileDialog(const FileDialogRequest &request, QWidget *owner) {
-    QFileDialog dialog(owner, request.title, request.initialDir, QtFilterFromPairs(request.filter));
+    // On the heap: an owner deleted while the dialog is open takes the dialog
+    // with it, which then counts as cancelled.
+    const QPointer<QFileDialog> dialog = new QFileDialog(owner, request.title, request.initialDir,
+                                                         QtFilterFromPairs(request.filter));
     const bool save = request.kind == FileDialogRequest::Kind::Save;
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The descriptions name their patterns themselves.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     // Qt's dialog has no read-only check box, so flag 4 needs nothing here.
-    if (save && !request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted) return QString();
-    const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    if (save && !request.confirmOverwrite) dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    if (!request.fileName.isEmpty()) dialog->selectFile(request.fileName);
+    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+    if (!dialog) return QString();
+    const QStringList files = dialog->selectedFiles();
+    delete dialog;
+    return accepted && !files.isEmpty() ? files.first() : QString();
 }
 
 void QtUiServices::DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -311,6 +311,16 @@ private slots:
         QCOMPARE(w->cAddress->count(), 2);
     }
 
+    // What is typed stays as typed: the list does not complete it.
+    void typedAddressIsNotCompleted() {
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        w->cAddress->addItem(QStringLiteral("http://example.com/page"));
+        w->cAddress->clearEditText();
+        QTest::keyClicks(w->cAddress->lineEdit(), QStringLiteral("http://EXAMPLE.c"));
+        QCOMPARE(w->cAddress->currentText(), QStringLiteral("http://EXAMPLE.c"));
+    }
+
     void framesetAddsOneEntry() {
         frmMain *w = OpenMain();
         QVERIFY(w);

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QTest>
 
+#include "app/UiServices.h"
 #include "browser/BrowserLayout.h"
 #include "browser/Navigation.h"
 #include "tests/support/ScriptedUiServices.h"
@@ -86,6 +87,24 @@ private slots:
         QCOMPARE(ui.msgCalls[0].title, QStringLiteral("Webvane"));
         QCOMPARE(ui.msgCalls[0].buttons, MsgButtons::YesNo);
         QCOMPARE(ui.msgCalls[0].icon, MsgIcon::None);
+    }
+
+    // The dialogs' filter texts in Qt's form; "*.*" must also offer files
+    // without a dot in their names.
+    void fileDialogFilters_data() {
+        QTest::addColumn<QString>("pairs");
+        QTest::addColumn<QString>("filters");
+        QTest::newRow("open") << "Web Page (*.htm; *.html)|*.htm;*.html|All Files (*.*)|*.*"
+                              << "Web Page (*.htm; *.html) (*.htm *.html);;All Files (*.*) (*)";
+        QTest::newRow("save") << "Bitmap Image (*.bmp)|*.bmp"
+                              << "Bitmap Image (*.bmp) (*.bmp)";
+        QTest::newRow("blanks and a lone description") << "Pages| *.htm ; *.*;|Odd"
+                                                       << "Pages (*.htm *)";
+    }
+    void fileDialogFilters() {
+        QFETCH(QString, pairs);
+        QFETCH(QString, filters);
+        QCOMPARE(QtFilterFromPairs(pairs), filters);
     }
 };
 
