@@ -86,6 +86,8 @@ std::optional<double> ReadNumber(const QString &text, qsizetype &pos, bool &digi
     if (!digitsSeen) return 0.0;
     bool ok = false;
     const double value = literal.toDouble(&ok);
+    // Too small for a double: nearer to 0 than to any other value.
+    if (!ok && literal.contains(QLatin1String("e-"))) return 0.0;
     if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
 }

@@ -92,6 +92,9 @@ private slots:
         QTest::newRow("exponent and hexadecimal")
             << QByteArray("hotkey = 1e2\r\nnewwindow = &h1B\r\n")
             << Values{QString(), false, 100, 0, 27} << QString();
+        QTest::newRow("too small for a double is 0")
+            << QByteArray("hotkey = 1e-400\r\nnewwindow = -5d-999\r\n")
+            << Values{QString(), false, 0, 0, 0} << QString();
         QTest::newRow("32-bit limits")
             << QByteArray("hotkey = 2147483647\r\nnewwindow = -2147483648\r\n")
             << Values{QString(), false, 2147483647, 0, -2147483648} << QString();
