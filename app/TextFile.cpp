@@ -110,6 +110,9 @@ int WriteTextLines(const QString &path, const QStringList &lines) {
         *out++ = '\n';
     }
     QSaveFile file(path);
+    // A file the user may write in a directory that takes no new files is
+    // written in place, as there is no room for a replacement beside it.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) return FileErrorFor(path, true);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

@@ -1,7 +1,6 @@
 #include "capture/modShot.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -75,6 +74,24 @@ QByteArray BitmapHeaders(const QImage &image) {
     return bytes;
 }
 
+#ifdef Q_OS_UNIX
+// Writes every byte of `parts` to `fd`, in order.
+bool WriteParts(int fd, std::initializer_list<QByteArrayView> parts) {
+    for (const QByteArrayView part : parts) {
+        const char *data = part.data();
+        qsizetype left = part.size();
+        while (left > 0) {
+            const ssize_t written = ::write(fd, data, size_t(left));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return false;
+            data += written;
+            left -= written;
+        }
+    }
+    return true;
+}
+#endif
+
 }  // namespace
 
 bool ReplaceFileContents(const QString &path, std::initializer_list<QByteArrayView> parts) {
@@ -87,32 +104,32 @@ bool ReplaceFileContents(const QString &path, std::initializer_list<QByteArrayVi
     // never leaves a cut file under the name. Unlike QSaveFile it does not
     // wait for the disk: a picture need not outlive a power cut, and that
     // wait costs more than the whole capture.
-    const QByteArray target =
-        QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
+    const QString absolute = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+    const QByteArray target = QFile::encodeName(absolute);
+    const QByteArray directory = QFile::encodeName(QFileInfo(absolute).absolutePath());
     struct stat existing;
     const bool replacing = ::stat(target.constData(), &existing) == 0;
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = target + ".webvane-" + QByteArray::number(QCoreApplication::applicationPid()) + '-' +
+        // A short name, so that any name the directory takes leaves room.
+        temp = directory + "/.webvane-" +
                QByteArray::number(QRandomGenerator::global()->generate(), 16);
         // The mode is filtered by the umask as for any new file.
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return false;
+    if (fd < 0) {
+        // A directory that takes no new files: a file the user may write
+        // there is written in place.
+        if (!replacing || errno == EEXIST) return false;
+        fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool ok = WriteParts(fd, parts);
+        return ::close(fd) == 0 && ok;
+    }
     bool ok = !replacing || ::fchmod(fd, existing.st_mode & 07777) == 0;
-    for (const QByteArrayView part : parts) {
-        const char *data = part.data();
-        qsizetype left = part.size();
-        while (ok && left > 0) {
-            const ssize_t written = ::write(fd, data, size_t(left));
-            if (written < 0 && errno == EINTR) continue;
-            ok = written > 0;
-            data += written;
-            left -= written;
-        }
-    }
+    ok = ok && WriteParts(fd, parts);
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.constData(), target.constData()) == 0;
     if (!ok) ::unlink(temp.constData());

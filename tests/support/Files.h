@@ -1,5 +1,9 @@
 #pragma once
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -27,4 +31,22 @@ inline QByteArray FileContent(const QString &path) {
     if (QFileInfo(path).isDir()) return Directory;
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : NoFile;
+}
+
+// Runs `step` with the rights of an ordinary user, so that file modes count
+// also when the tests run as root: there in a child process that gives up
+// its rights first. True when `step` returned true.
+template <typename Step>
+bool AsOrdinaryUser(Step step) {
+    if (::geteuid() != 0) return step();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t nobody = 65534;
+        const bool dropped =
+            ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
+        ::_exit(dropped && step() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }

@@ -6,6 +6,7 @@
 
 #include "capture/AreaShot.h"
 #include "capture/modShot.h"
+#include "tests/support/Files.h"
 #include "tests/support/TestMain.h"
 
 class AreaShotRulesTest : public QObject {
@@ -172,8 +173,35 @@ private slots:
         QVERIFY(!ReplaceFileContents(dir.path(), {"x"}));
         QVERIFY(!ReplaceFileContents(dir.filePath("no/such/dir/shot.bmp"), {"x"}));
         QVERIFY(!ReplaceFileContents(QString(), {"x"}));
+        // Any name the directory takes, the longest too.
+        const QString longName = dir.filePath(QString(250, QLatin1Char('n')) + ".bmp");
+        QVERIFY(ReplaceFileContents(longName, {"long"}));
+        QCOMPARE(read(longName), QByteArray("long"));
+        QVERIFY(QFile::remove(longName));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  (QStringList{"link.bmp", "shot.bmp"}));
+    }
+
+    // In a directory that takes no new files, a file the user may write is
+    // written in place; a new one cannot be made.
+    void replacingAFileInAClosedDirectory() {
+        QTemporaryDir dir;
+        const QString closed = dir.filePath("closed");
+        QVERIFY(PlaceFile(closed + "/shot.bmp", "old"));
+        const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                         QFile::WriteOther | QFile::ExeOther;
+        QFile::setPermissions(dir.path(), all & ~QFile::WriteOther);
+        QFile::setPermissions(closed + "/shot.bmp", all & ~(QFile::ExeOwner | QFile::ExeOther));
+        QFile::setPermissions(closed, all & ~(QFile::WriteOwner | QFile::WriteOther));
+        const bool replaced =
+            AsOrdinaryUser([&] { return ReplaceFileContents(closed + "/shot.bmp", {"new"}); });
+        const bool created =
+            AsOrdinaryUser([&] { return ReplaceFileContents(closed + "/other.bmp", {"new"}); });
+        QFile::setPermissions(closed, all);
+        QVERIFY(replaced);
+        QVERIFY(!created);
+        QCOMPARE(FileContent(closed + "/shot.bmp"), QByteArray("new"));
+        QCOMPARE(QDir(closed).entryList(QDir::Files | QDir::Hidden), QStringList{"shot.bmp"});
     }
 };
 

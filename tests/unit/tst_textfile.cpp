@@ -2,12 +2,20 @@
 #include <QTest>
 
 #include "app/TextFile.h"
+#include "tests/support/Files.h"
 #include "tests/support/TestMain.h"
 
 class TextFileTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
+
+    // Lets an ordinary user reach the test's directory.
+    void OpenToOrdinaryUser() {
+        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                               QFileDevice::ExeOther);
+    }
 
     QString Write(const QByteArray &bytes) {
         const QString path = dir_.filePath(QStringLiteral("f.txt"));
@@ -108,11 +116,29 @@ private slots:
         QCOMPARE(FileLength(dir_.filePath(QStringLiteral("none"))).error, FileError::NotFound);
 
         // A read-only file is not replaced, and a failed write keeps the old bytes.
-        QFile::setPermissions(path, QFileDevice::ReadOwner);
-        if (QFileInfo(path).isWritable()) QSKIP("running with rights that ignore file modes");
-        QVERIFY(WriteTextLines(path, {"new"}) != FileError::None);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("one\r\n\r\ncaf\xe9\r\n"));
+        OpenToOrdinaryUser();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        QVERIFY(AsOrdinaryUser([&] { return WriteTextLines(path, {"new"}) != FileError::None; }));
+        QCOMPARE(FileContent(path), QByteArray("one\r\n\r\ncaf\xe9\r\n"));
+    }
+
+    // A file the user may write, in a directory where no new file can be
+    // made: written in place.
+    void writesInPlaceInAClosedDirectory() {
+        OpenToOrdinaryUser();
+        const QString closed = dir_.filePath(QStringLiteral("closed"));
+        const QString path = closed + QStringLiteral("/h.txt");
+        QVERIFY(PlaceFile(path, "old\r\n"));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadOther | QFileDevice::WriteOther);
+        QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadOther | QFileDevice::ExeOther);
+        const bool written =
+            AsOrdinaryUser([&] { return WriteTextLines(path, {"new"}) == FileError::None; });
+        QFile::setPermissions(
+            closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(written);
+        QCOMPARE(FileContent(path), QByteArray("new\r\n"));
     }
 
     void writeErrors() {
