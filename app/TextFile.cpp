@@ -59,24 +59,37 @@ void TextFileReader::SkipLineEnd() {
     if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
 }
 
-int TextFileReader::ReadField(QString &field) {
+int TextFileReader::ReadField(QString &field, Quotes quotes) {
     if (AtEnd()) return FileError::InputPastEnd;
     const qsizetype size = data_.size();
+    const auto atFieldEnd = [this, size] {
+        return pos_ >= size || data_[pos_] == ',' || data_[pos_] == '\r' || data_[pos_] == '\n';
+    };
     while (pos_ < size && (data_[pos_] == ' ' || data_[pos_] == '\t')) ++pos_;
+    qsizetype close = -1;
     if (pos_ < size && data_[pos_] == '"') {
-        const qsizetype close = data_.indexOf('"', pos_ + 1);
-        if (close < 0) {
-            pos_ = size;
-            return FileError::InputPastEnd;
+        if (quotes == Quotes::AcrossLines) {
+            close = data_.indexOf('"', pos_ + 1);
+            if (close < 0) {
+                pos_ = size;
+                return FileError::InputPastEnd;
+            }
+        } else {
+            for (qsizetype i = pos_ + 1; i < size && data_[i] != '\r' && data_[i] != '\n'; ++i) {
+                if (data_[i] == '"') {
+                    close = i;
+                    break;
+                }
+            }
         }
+    }
+    if (close >= 0) {
         field = DecodeText(data_.mid(pos_ + 1, close - pos_ - 1));
         pos_ = close + 1;
-        while (pos_ < size && data_[pos_] != ',' && data_[pos_] != '\r' && data_[pos_] != '\n')
-            ++pos_;
+        while (!atFieldEnd()) ++pos_;
     } else {
         const qsizetype start = pos_;
-        while (pos_ < size && data_[pos_] != ',' && data_[pos_] != '\r' && data_[pos_] != '\n')
-            ++pos_;
+        while (!atFieldEnd()) ++pos_;
         field = DecodeText(data_.mid(start, pos_ - start));
     }
     if (pos_ < size && data_[pos_] == ',')

@@ -28,12 +28,23 @@ QByteArray EncodeText(const QString &text);
 // what follows up to the next comma or line end is passed over.
 class TextFileReader {
 public:
+    // How far a quoted field may run.
+    enum class Quotes {
+        // To the closing quote, across line ends; a quote never closed is
+        // FileError::InputPastEnd.
+        AcrossLines,
+        // To a closing quote on the same line; without one the field is
+        // read as an unquoted field, the quote included, so that the next
+        // line is read as usual.
+        WithinLine,
+    };
+
     // Opens and reads the whole file; the error number, or FileError::None.
     int Open(const QString &path);
     bool AtEnd() const { return pos_ >= data_.size(); }
-    // The next field, or FileError::InputPastEnd when there is none (or a
-    // quote is never closed).
-    int ReadField(QString &field);
+    // The next field, or FileError::InputPastEnd when there is none (or,
+    // with Quotes::AcrossLines, a quote is never closed).
+    int ReadField(QString &field, Quotes quotes = Quotes::AcrossLines);
 
     // Reads only the first field of the file at `path`: the error number of
     // opening it (`opened` false) or of reading that field.

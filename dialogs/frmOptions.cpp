@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include "app/AppState.h"
 #include "app/Conversions.h"
@@ -26,6 +27,29 @@ namespace {
 constexpr int DesignWidthTwips = 5775;
 constexpr int DesignHeightTwips = 5490;
 constexpr int HotKeyTextMaxLength = 3;
+
+// Keeps what the user types into a text box to `maxLength` characters. A
+// longer text set by the program is shown whole (QLineEdit's own limit would
+// cut it), and editing may shorten it but not lengthen it.
+class TypingLengthLimit : public QValidator {
+public:
+    TypingLengthLimit(QLineEdit *box, int maxLength)
+        : QValidator(box), box_(box), maxLength_(maxLength), shown_(box->text()) {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString &text) { shown_ = text; });
+    }
+
+    State validate(QString &input, int &) const override {
+        // Unmodified is the text as the program set it (or the user undid
+        // back to); `shown_` is the text before the edit being checked.
+        if (!box_->isModified()) return Acceptable;
+        return input.size() <= qMax(maxLength_, shown_.size()) ? Acceptable : Invalid;
+    }
+
+private:
+    QLineEdit *box_;
+    int maxLength_;
+    QString shown_;
+};
 
 template <typename T>
 T *Named(T *widget, const char *name) {
@@ -84,7 +108,7 @@ frmOptions::frmOptions() : QDialog(nullptr, FixedDialogFlags) {
         Named(new QLabel(QStringLiteral("Hot-Key keyboard code (ASCII):"), fHotKey), "lblHotKey1");
     tbHotKey = Named(new QLineEdit(QStringLiteral("27"), fHotKey), "tbHotKey");
     tbHotKey->setAlignment(Qt::AlignCenter);
-    tbHotKey->setMaxLength(HotKeyTextMaxLength);
+    tbHotKey->setValidator(new TypingLengthLimit(tbHotKey, HotKeyTextMaxLength));
     tbHotKey->setFixedWidth(tbHotKey->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
     lblHotKey2 = Named(
         new QLabel(QStringLiteral("Indicate action to perform, when Hot-Key is pressed:"), fHotKey),

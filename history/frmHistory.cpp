@@ -12,10 +12,10 @@
 
 #include "app/AppState.h"
 #include "app/Forms.h"
-#include "app/Twips.h"
 #include "app/UiServices.h"
 #include "app/WindowLifetime.h"
 #include "browser/Navigation.h"
+#include "dialogs/DesignSize.h"
 #include "history/modHistory.h"
 
 namespace {
@@ -61,22 +61,39 @@ frmHistory::frmHistory() : QDialog(nullptr, FixedDialogFlags) {
     Command6 = MakeButton("Command6", "Apply", this);
     Command7 = MakeButton("Command7", "Cancel", this);
 
+    // The window's size is fixed and small: the layout is kept tight so that
+    // the buttons and the settings keep their natural height, and the list
+    // box takes the height that is left.
+    constexpr int Margin = 8;
+    constexpr int Spacing = 4;
+
     auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(Spacing);
     for (QPushButton *button : {Command1, Command2, Command3, Command4, Command5})
         buttons->addWidget(button);
     buttons->addStretch();
 
     auto *frameLayout = new QVBoxLayout(Frame1);
+    frameLayout->setContentsMargins(Margin, Spacing, Margin, Spacing);
+    frameLayout->setSpacing(Spacing);
     frameLayout->addWidget(lblHist);
     frameLayout->addWidget(tbHist);
     frameLayout->addWidget(UpdateHistory);
 
     auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(Spacing);
     bottom->addStretch();
     bottom->addWidget(Command6);
     bottom->addWidget(Command7);
 
+    // A list box asks for more height than is left for it; it may have less.
+    List1->setMinimumHeight(List1->fontMetrics().height() * 3);
+    List1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+
     auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(Margin, Margin - 2, Margin, Margin - 2);
+    grid->setHorizontalSpacing(Margin);
+    grid->setVerticalSpacing(Spacing);
     grid->addWidget(Label1, 0, 0, 1, 2);
     grid->addWidget(List1, 1, 0);
     grid->addLayout(buttons, 1, 1);
@@ -91,8 +108,7 @@ frmHistory::frmHistory() : QDialog(nullptr, FixedDialogFlags) {
     connect(Command6, &QPushButton::clicked, this, &frmHistory::ApplyClick);
     connect(Command7, &QPushButton::clicked, this, &frmHistory::reject);
 
-    CentreWithOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
-    setFixedSize(size());
+    FixOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
     WindowLifetime::instance().Track(this);
 }
 

@@ -104,7 +104,10 @@ HistoryRead ReadEntries() {
             read.error = ListFullError;
             break;
         }
-        read.error = reader.ReadField(field);
+        // An entry typed in the editor may begin with a quote that is not
+        // closed on its line; it is read as it stands, and the lines after
+        // it stay entries of their own.
+        read.error = reader.ReadField(field, TextFileReader::Quotes::WithinLine);
         if (read.error != FileError::None) break;
         read.entries << field;
     }

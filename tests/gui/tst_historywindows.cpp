@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "app/AppState.h"
 #include "app/Settings.h"
 #include "app/TextFile.h"
+#include "app/Twips.h"
 #include "browser/ExtraWindows.h"
 #include "browser/Navigation.h"
 #include "browser/frmMain.h"
@@ -265,6 +267,28 @@ private slots:
         QVERIFY(!editor.UpdateHistory->isChecked());
         QCOMPARE(editor.List1->selectionMode(), QAbstractItemView::SingleSelection);
         QVERIFY(!editor.List1->isSortingEnabled());
+
+        // Shown: the outer size, centred; every control whole and inside
+        // the window, the list box taking the room that is left.
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        const double tx = TwipsPerPixelX(&editor), ty = TwipsPerPixelY(&editor);
+        QTRY_VERIFY(qAbs(OuterWidthTwips(&editor) - 5775) <= tx);
+        QTRY_VERIFY(qAbs(OuterHeightTwips(&editor) - 4425) <= ty);
+        const QPoint centre = editor.screen()->availableGeometry().center();
+        QTRY_VERIFY((editor.frameGeometry().center() - centre).manhattanLength() <= 2);
+        for (QWidget *control : std::initializer_list<QWidget *>{
+                 editor.Label1, editor.Command1, editor.Command2, editor.Command3, editor.Command4,
+                 editor.Command5, editor.lblHist, editor.tbHist, editor.UpdateHistory,
+                 editor.Command6, editor.Command7}) {
+            QVERIFY2(control->height() >= control->sizeHint().height(),
+                     qPrintable(control->objectName()));
+            QVERIFY2(control->width() >= control->minimumSizeHint().width(),
+                     qPrintable(control->objectName()));
+            const QRect place(control->mapTo(&editor, QPoint()), control->size());
+            QVERIFY2(editor.rect().contains(place), qPrintable(control->objectName()));
+        }
+        QVERIFY(editor.List1->height() >= 3 * editor.List1->fontMetrics().height());
     }
 
     void editorLoadsTheFileNotTheList() {

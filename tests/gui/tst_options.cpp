@@ -171,7 +171,6 @@ private slots:
         QVERIFY(options.oHotKey2->isChecked());
         QCOMPARE(options.tbHist->text(), QStringLiteral("history.txt"));
         QCOMPARE(options.tbHotKey->text(), QStringLiteral("27"));
-        QCOMPARE(options.tbHotKey->maxLength(), 3);
         QCOMPARE(options.tbHotKey->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
         // The frames share one place.
         const QRect browserPlace = options.fBrowser->geometry();
@@ -226,29 +225,37 @@ private slots:
     }
 
     // Apply of an unchanged window stores what Load showed: an out-of-range
-    // value comes back as the design selection's value.
+    // value comes back as the design selection's value, and a hot key
+    // longer than can be typed is shown and kept whole.
     void applyUnchanged_data() {
+        QTest::addColumn<qint32>("hotKey");
         QTest::addColumn<qint32>("status");
         QTest::addColumn<qint32>("newWindow");
         QTest::addColumn<qint32>("storedStatus");
         QTest::addColumn<qint32>("storedNewWindow");
-        QTest::newRow("in range") << 3 << 2 << 3 << 2;
-        QTest::newRow("status 0") << 0 << 0 << 0 << 0;
-        QTest::newRow("status 9") << 9 << 1 << 2 << 1;
-        QTest::newRow("policy 7") << 1 << 7 << 1 << 1;
+        QTest::newRow("in range") << 27 << 3 << 2 << 3 << 2;
+        QTest::newRow("status 0") << 27 << 0 << 0 << 0 << 0;
+        QTest::newRow("status 9") << 27 << 9 << 1 << 2 << 1;
+        QTest::newRow("policy 7") << 27 << 1 << 7 << 1 << 1;
+        QTest::newRow("hot key 1234") << 1234 << 2 << 1 << 2 << 1;
+        QTest::newRow("hot key -100") << -100 << 2 << 1 << 2 << 1;
     }
 
     void applyUnchanged() {
+        QFETCH(qint32, hotKey);
         QFETCH(qint32, status);
         QFETCH(qint32, newWindow);
         QFETCH(qint32, storedStatus);
         QFETCH(qint32, storedNewWindow);
-        SetState({false, 27, status, newWindow});
+        SetState({false, hotKey, status, newWindow});
         QPointer<frmOptions> options = OpenOptions();
+        QCOMPARE(options->tbHotKey->text(), QString::number(hotKey));
         QTest::mouseClick(options->cbApply, Qt::LeftButton);
+        QCOMPARE(App().HotKey, hotKey);
         QCOMPARE(App().HotKeyStatus, storedStatus);
         QCOMPARE(App().NewWindow, storedNewWindow);
         const auto file = SettingsFile();
+        QCOMPARE(file.value("HotKey"), QString::number(hotKey));
         QCOMPARE(file.value("HotKeyStatus"), QString::number(storedStatus));
         QCOMPARE(file.value("NewWindow"), QString::number(storedNewWindow));
         QCOMPARE(file.value("UpdateHistory"), QStringLiteral("False"));
@@ -352,9 +359,18 @@ private slots:
         ClickButton(options->cHotKey);
         QVERIFY(options->tbHotKey->isEnabled());
         QVERIFY(options->oHotKey3->isEnabled());
-        // At most three characters can be typed.
+        // At most three characters can be typed. A longer value from the
+        // settings can be shortened, not lengthened.
         options->tbHotKey->selectAll();
         QTest::keyClicks(options->tbHotKey, QStringLiteral("12345"));
+        QCOMPARE(options->tbHotKey->text(), QStringLiteral("123"));
+        options->tbHotKey->setText(QStringLiteral("12345"));
+        QTest::keyClicks(options->tbHotKey, QStringLiteral("6"));
+        QCOMPARE(options->tbHotKey->text(), QStringLiteral("12345"));
+        QTest::keyClick(options->tbHotKey, Qt::Key_Backspace);
+        QCOMPARE(options->tbHotKey->text(), QStringLiteral("1234"));
+        QTest::keyClick(options->tbHotKey, Qt::Key_Backspace);
+        QTest::keyClicks(options->tbHotKey, QStringLiteral("7"));
         QCOMPARE(options->tbHotKey->text(), QStringLiteral("123"));
     }
 

@@ -134,9 +134,17 @@ private slots:
         QTest::newRow("header quote never closed")
             << "history.txt" << QByteArray("\"[Webvane History]\r\nx\r\n") << MsgAnswer::No
             << QStringList() << R1 << same;
-        QTest::newRow("entry quote never closed: earlier entries stay")
-            << "history.txt" << QByteArray("[Webvane History]\r\na\r\n\"b\r\nc\r\n")
-            << MsgAnswer::No << QStringList{"a"} << R1 << same;
+        // An entry's quote reaches no further than its line: without a
+        // closing quote there the entry is read as it stands.
+        QTest::newRow("entry quote not closed on its line: every line is read")
+            << "history.txt" << QByteArray("[Webvane History]\r\na\r\n\"b\r\nc\"\r\nd\r\n")
+            << MsgAnswer::No << QStringList{"a", "\"b", "c\"", "d"} << none << same;
+        QTest::newRow("last line an unclosed quote")
+            << "history.txt" << QByteArray("[Webvane History]\r\na\r\n  \"b,c") << MsgAnswer::No
+            << QStringList{"a", "\"b", "c"} << none << same;
+        QTest::newRow("entry quote closed on its line")
+            << "history.txt" << QByteArray("[Webvane History]\r\n\"x,y\"z,w\r\nv\r\n")
+            << MsgAnswer::No << QStringList{"x,y", "w", "v"} << none << same;
         QTest::newRow("missing, No")
             << "history.txt" << NoFile << MsgAnswer::No << QStringList() << R2 << NoFile;
         QTest::newRow("missing, Yes creates an empty history file")
@@ -342,7 +350,8 @@ private slots:
 
     void roundTrip() {
         // Saved and read back: an entry with a comma comes back as two, an
-        // empty entry as an empty one; an empty list is the header alone.
+        // empty entry as an empty one, one that begins with a quote as it
+        // was; an empty list is the header alone.
         HistoryListIs({"a,b", "", "c"});
         Place(App().HistoryFile, QByteArray());
         ScriptedUiServices ui;
@@ -350,6 +359,11 @@ private slots:
         QListWidget list;
         ReadHistoryFile(&list);
         QCOMPARE(ListEntries(list), (QStringList{"a", "b", "", "c"}));
+        // An entry that begins with a quote comes back, and so do the ones after it.
+        HistoryListIs({"a", "\"b", "c"});
+        SaveHistory();
+        ReadHistoryFile(&list);
+        QCOMPARE(ListEntries(list), (QStringList{"a", "\"b", "c"}));
 
         HistoryListIs({});
         SaveHistory();
