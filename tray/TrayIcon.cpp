@@ -22,12 +22,20 @@ constexpr qint32 MouseMoveMessage = 512;
 enum class NotifyMessage { Add, Delete };
 
 // The icons shown, by the picture box and id the record names them with.
-QHash<QPair<quintptr, qint32>, QPointer<QSystemTrayIcon>> &Icons() {
-    static QHash<QPair<quintptr, qint32>, QPointer<QSystemTrayIcon>> icons;
+QHash<QPair<quint32, qint32>, QPointer<QSystemTrayIcon>> &Icons() {
+    static QHash<QPair<quint32, qint32>, QPointer<QSystemTrayIcon>> icons;
     return icons;
 }
 
-quintptr HandleOf(const QLabel *pictureBox) { return reinterpret_cast<quintptr>(pictureBox); }
+// The record's 32-bit handles: numbers given out in turn, one for each
+// picture box or picture the record has named.
+template <typename Key>
+quint32 HandleOf(const Key &key) {
+    static QHash<Key, quint32> handles;
+    auto it = handles.constFind(key);
+    if (it == handles.constEnd()) it = handles.insert(key, quint32(handles.size()) + 1);
+    return *it;
+}
 
 // The tip as the record holds it: the text, one NUL, blanks to the end.
 void FillTip(TrayIconData &data, const QString &tip) {
@@ -56,7 +64,7 @@ void PopupTrayMenu(const QPointer<QLabel> &pictureBox) {
 // icon belongs to the application object, so it stays when the window of
 // the picture box is unloaded.
 void NotifyIcon(NotifyMessage message, const TrayIconData &data, QLabel *pictureBox) {
-    const QPair<quintptr, qint32> key{data.hWnd, data.uID};
+    const QPair<quint32, qint32> key{data.hWnd, data.uID};
     auto &icons = Icons();
     if (message == NotifyMessage::Delete) {
         const QPointer<QSystemTrayIcon> icon = icons.take(key);
@@ -79,11 +87,11 @@ void NotifyIcon(NotifyMessage message, const TrayIconData &data, QLabel *picture
 void AddTrayIcon(QLabel *pictureBox, const QString &tip) {
     TrayIconData &data = App().trayIconData;
     data.cbSize = RecordSize;
-    data.hWnd = HandleOf(pictureBox);
+    data.hWnd = HandleOf<const QLabel *>(pictureBox);
     data.uID = IconId;
     data.uFlags = FlagsMessageIconTip;
     data.uCallbackMessage = MouseMoveMessage;
-    data.hIcon = static_cast<quintptr>(pictureBox->pixmap().cacheKey());
+    data.hIcon = HandleOf(pictureBox->pixmap().cacheKey());
     FillTip(data, tip);
     NotifyIcon(NotifyMessage::Add, data, pictureBox);
 }
@@ -91,7 +99,7 @@ void AddTrayIcon(QLabel *pictureBox, const QString &tip) {
 void RemoveTrayIcon(QLabel *pictureBox) {
     TrayIconData &data = App().trayIconData;
     data.cbSize = RecordSize;
-    data.hWnd = HandleOf(pictureBox);
+    data.hWnd = HandleOf<const QLabel *>(pictureBox);
     data.uID = IconId;
     NotifyIcon(NotifyMessage::Delete, data, pictureBox);
 }

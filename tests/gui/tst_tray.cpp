@@ -343,6 +343,7 @@ private slots:
         QVERIFY(!icon->icon().isNull());
         const TrayIconData &data = App().trayIconData;
         QCOMPARE(data.cbSize, 88);
+        QVERIFY(data.hWnd != 0 && data.hIcon != 0);
         QCOMPARE(data.uID, 1);
         QCOMPARE(data.uFlags, 7);
         QCOMPARE(data.uCallbackMessage, 512);
