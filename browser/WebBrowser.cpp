@@ -16,6 +16,7 @@
 #include <QWebEngineView>
 
 #include "app/AppState.h"
+#include "app/WindowLifetime.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ QList<QPointer<QWidget>> &PopupViews() {
 // new window into it as soon as createWindow returns, and would otherwise
 // start the window's navigation at once). Released, it shows in a plain
 // top-level view of its own, outside the program's windows: not a browser
-// window, not in the registry, deleted when it closes. It refuses every
-// window it asks for itself.
+// window, not in the registry, deleted when it closes; while it is open the
+// program keeps running. It refuses every window it asks for itself.
 class PopupPage : public QWebEnginePage {
 public:
     PopupPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {
@@ -56,6 +57,7 @@ public:
         auto *view = new QWebEngineView;
         PopupViews().removeIf([](const QPointer<QWidget> &open) { return open.isNull(); });
         PopupViews().append(view);
+        WindowLifetime::instance().TrackPopup(view);
         view->setObjectName(QStringLiteral("webvanePopup"));
         view->setAttribute(Qt::WA_DeleteOnClose);
         view->setAttribute(Qt::WA_QuitOnClose, false);
