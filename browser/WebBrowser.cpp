@@ -34,7 +34,8 @@ QList<QPointer<QWidget>> &PopupViews() {
 // start the window's navigation at once). Released, it shows in a plain
 // top-level view of its own, outside the program's windows: not a browser
 // window, not in the registry, deleted when it closes; while it is open the
-// program keeps running. It refuses every window it asks for itself.
+// program keeps running. A window it asks for itself opens at once in a
+// further popup view: only the browser windows' own control asks first.
 class PopupPage : public QWebEnginePage {
 public:
     PopupPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {
@@ -77,7 +78,13 @@ protected:
         return false;
     }
 
-    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+    // The engine adopts the new window into the page returned and then
+    // navigates it; the page is released before, so it loads as usual.
+    QWebEnginePage *createWindow(WebWindowType) override {
+        auto *popup = new PopupPage(profile(), nullptr);
+        popup->Release();
+        return popup;
+    }
 
 private:
     bool held_ = true;

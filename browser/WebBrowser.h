@@ -23,7 +23,8 @@ class QWebEngineProfile;
 //    engine's own work, so the handler may ask with a modal box while the
 //    engine runs on; requests are asked one at a time. An allowed window is
 //    a plain top-level popup view opened by this control, outside the
-//    program's windows; a refused one never loads anything.
+//    program's windows, whose own window requests open further popup views
+//    without a question; a refused one never loads anything.
 //  - NavigateComplete2() once for the page and once for each of its frames
 //    when their navigation has completed.
 class WebBrowser : public QWidget {

@@ -286,10 +286,15 @@ private slots:
                                   dir + "page2.html", kWait);
         QTRY_COMPARE_WITH_TIMEOUT(popup->page()->title(), QStringLiteral("Page Two"), kWait);
         QVERIFY(!RunScript(page(), "opened.closed").toBool());
-        // The popup refuses windows of its own.
+        // A window the popup asks for opens without a question, in a
+        // further popup view.
         RunScript(popup->page(), "var again = window.open('page1.html')");
-        QTRY_VERIFY_WITH_TIMEOUT(RunScript(popup->page(), "again.closed").toBool(), kWait);
-        QCOMPARE(PopupViews().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(PopupViews().size(), 2, kWait);
+        QWebEngineView *further = PopupViews().at(PopupViews().at(0) == popup ? 1 : 0);
+        QVERIFY(further->isWindow() && !further->parent() && further->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(further->page()->title(), QStringLiteral("Page One"), kWait);
+        QCOMPARE(further->page()->url().toString(QUrl::FullyEncoded), dir + "page1.html");
+        QVERIFY(!RunScript(popup->page(), "again.closed").toBool());
         QCOMPARE(asked, 1);
         // Closed by its opener, the view goes away.
         RunScript(page(), "opened.close()");
