@@ -229,6 +229,7 @@ QString WebBrowser::HomeAddress() { return QStringLiteral("qrc:/webvane/home.htm
 void WebBrowser::OnLoadStarted() {
     loading_ = true;
     completeReported_ = false;
+    navigationReported_ = false;
 }
 
 void WebBrowser::OnLoadProgress(int progress) {
@@ -243,7 +244,9 @@ void WebBrowser::OnLoadFinished() {
         completeReported_ = true;
         emit ProgressChange(kProgressMax, kProgressMax);
     }
-    ReportComplete();
+    // A load whose address never changed (a reload, a load of the same
+    // address, one stopped before its page arrived) completes here.
+    if (!navigationReported_ || LocationURL() != lastCompleteUrl_) ReportComplete();
 }
 
 // The engine may name the page only after the load has been reported
@@ -252,16 +255,23 @@ void WebBrowser::OnTitleChanged() {
     if (completeReported_) emit ProgressChange(kProgressMax, kProgressMax);
 }
 
-// A same-document navigation (an anchor, history.pushState, Back or Forward
-// between such entries) changes the address without any load: it completes
-// at once. A change during a load is the load's own and completes with it.
-// The check is posted because the engine's load state can follow the address
-// change within the same turn of the event loop.
+// The engine changes the address once a navigation has committed its new
+// document (or an error page), before the document's sub-resources arrive:
+// the navigation completes then, also on a page that never ends loading,
+// and the end of the load does not report it again. A same-document
+// navigation (an anchor, history.pushState, Back or Forward between such
+// entries) changes the address without any load: it completes at once.
+// The check is posted because the engine's load state can follow the
+// address change within the same turn of the event loop; a load about to
+// start completes on its own.
 void WebBrowser::OnUrlChanged() {
-    if (loading_) return;
     QTimer::singleShot(0, this, [this]() {
-        if (!page_ || loading_ || page_->isLoading()) return;
-        if (LocationURL() == lastCompleteUrl_) return;
+        if (!page_ || LocationURL() == lastCompleteUrl_) return;
+        if (loading_) {
+            navigationReported_ = true;
+        } else if (page_->isLoading()) {
+            return;
+        }
         ReportComplete();
     });
 }
