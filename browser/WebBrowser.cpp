@@ -16,6 +16,7 @@
 #include <QWebEngineView>
 
 #include "app/AppState.h"
+#include "app/WindowLifetime.h"
 
 namespace {
 
@@ -32,8 +33,9 @@ QList<QPointer<QWidget>> &PopupViews() {
 // new window into it as soon as createWindow returns, and would otherwise
 // start the window's navigation at once). Released, it shows in a plain
 // top-level view of its own, outside the program's windows: not a browser
-// window, not in the registry, deleted when it closes. It refuses every
-// window it asks for itself.
+// window, not in the registry, deleted when it closes; while it is open the
+// program keeps running. A window it asks for itself opens at once in a
+// further popup view: only the browser windows' own control asks first.
 class PopupPage : public QWebEnginePage {
 public:
     PopupPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {
@@ -56,6 +58,7 @@ public:
         auto *view = new QWebEngineView;
         PopupViews().removeIf([](const QPointer<QWidget> &open) { return open.isNull(); });
         PopupViews().append(view);
+        WindowLifetime::instance().TrackPopup(view);
         view->setObjectName(QStringLiteral("webvanePopup"));
         view->setAttribute(Qt::WA_DeleteOnClose);
         view->setAttribute(Qt::WA_QuitOnClose, false);
@@ -75,7 +78,13 @@ protected:
         return false;
     }
 
-    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+    // The engine adopts the new window into the page returned and then
+    // navigates it; the page is released before, so it loads as usual.
+    QWebEnginePage *createWindow(WebWindowType) override {
+        auto *popup = new PopupPage(profile(), nullptr);
+        popup->Release();
+        return popup;
+    }
 
 private:
     bool held_ = true;
@@ -220,6 +229,7 @@ QString WebBrowser::HomeAddress() { return QStringLiteral("qrc:/webvane/home.htm
 void WebBrowser::OnLoadStarted() {
     loading_ = true;
     completeReported_ = false;
+    navigationReported_ = false;
 }
 
 void WebBrowser::OnLoadProgress(int progress) {
@@ -234,7 +244,9 @@ void WebBrowser::OnLoadFinished() {
         completeReported_ = true;
         emit ProgressChange(kProgressMax, kProgressMax);
     }
-    ReportComplete();
+    // A load whose address never changed (a reload, a load of the same
+    // address, one stopped before its page arrived) completes here.
+    if (!navigationReported_ || LocationURL() != lastCompleteUrl_) ReportComplete();
 }
 
 // The engine may name the page only after the load has been reported
@@ -243,16 +255,23 @@ void WebBrowser::OnTitleChanged() {
     if (completeReported_) emit ProgressChange(kProgressMax, kProgressMax);
 }
 
-// A same-document navigation (an anchor, history.pushState, Back or Forward
-// between such entries) changes the address without any load: it completes
-// at once. A change during a load is the load's own and completes with it.
-// The check is posted because the engine's load state can follow the address
-// change within the same turn of the event loop.
+// The engine changes the address once a navigation has committed its new
+// document (or an error page), before the document's sub-resources arrive:
+// the navigation completes then, also on a page that never ends loading,
+// and the end of the load does not report it again. A same-document
+// navigation (an anchor, history.pushState, Back or Forward between such
+// entries) changes the address without any load: it completes at once.
+// The check is posted because the engine's load state can follow the
+// address change within the same turn of the event loop; a load about to
+// start completes on its own.
 void WebBrowser::OnUrlChanged() {
-    if (loading_) return;
     QTimer::singleShot(0, this, [this]() {
-        if (!page_ || loading_ || page_->isLoading()) return;
-        if (LocationURL() == lastCompleteUrl_) return;
+        if (!page_ || LocationURL() == lastCompleteUrl_) return;
+        if (loading_) {
+            navigationReported_ = true;
+        } else if (page_->isLoading()) {
+            return;
+        }
         ReportComplete();
     });
 }

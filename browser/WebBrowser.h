@@ -23,9 +23,11 @@ class QWebEngineProfile;
 //    engine's own work, so the handler may ask with a modal box while the
 //    engine runs on; requests are asked one at a time. An allowed window is
 //    a plain top-level popup view opened by this control, outside the
-//    program's windows; a refused one never loads anything.
+//    program's windows, whose own window requests open further popup views
+//    without a question; a refused one never loads anything.
 //  - NavigateComplete2() once for the page and once for each of its frames
-//    when their navigation has completed.
+//    when their navigation has completed: for the page as soon as its new
+//    address is in place, while its pictures and frames may still load.
 class WebBrowser : public QWidget {
     Q_OBJECT
 public:
@@ -76,6 +78,7 @@ private:
     QString frameToken_;                           // what this control's frame script reports
     bool loading_ = false;                         // between loadStarted and loadFinished
     bool completeReported_ = false;                // ProgressChange(max, max) sent for this load
+    bool navigationReported_ = false;              // NavigateComplete2 sent for this load's page
     QString lastCompleteUrl_;                      // LocationURL at the last NavigateComplete2
     QList<QPointer<QWebEnginePage>> heldWindows_;  // requested, not yet asked
     bool asking_ = false;                          // a NewWindow2 handler is running

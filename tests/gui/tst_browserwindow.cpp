@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -363,6 +364,38 @@ private slots:
         }
         QCOMPARE(BrowserWindows().size(), 1);
         QCOMPARE(App().ExtraWindowCount, 0);
+    }
+
+    // A page's popup view is no browser window, yet the program lives on
+    // while it is open: closing the last browser window leaves it shown,
+    // and the program ends only once the popup closes too.
+    void popupOutlivesTheLastBrowserWindow() {
+        ScriptedUiServices ui;
+        frmMain *main = OpenMain();
+        QVERIFY(main);
+        QVERIFY(Go(main, Fixture("opener.html"), "Opener"));
+        main->wbBrowser->view()->page()->runJavaScript(QStringLiteral("openPopup()"));
+        QTRY_COMPARE(PopupViews(), 1);
+        QPointer<QWidget> popup;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QWebEngineView *>(w) && w->isVisible()) popup = w;
+        QCOMPARE(WindowLifetime::instance().LoadedCount(), 1);
+        QCOMPARE(App().ExtraWindowCount, 0);
+        // The tray's Hide visits browser windows only.
+        main->mnuSysTrayHide->trigger();
+        QVERIFY(popup->isVisible());
+
+        QSignalSpy last(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded);
+        main->close();
+        FlushDeletes();
+        QVERIFY(BrowserWindows().isEmpty());
+        QCOMPARE(WindowLifetime::instance().LoadedCount(), 0);
+        QCOMPARE(last.size(), 0);
+        QVERIFY(popup && popup->isVisible());
+        popup->close();
+        FlushDeletes();
+        QVERIFY(!popup);
+        QCOMPARE(last.size(), 1);
     }
 
     void additionalWindows() {

@@ -36,7 +36,8 @@ QString FixtureUrl(const QString &name) {
 }
 
 // Serves pages on 127.0.0.1: "/web/NAME" is the fixture page NAME, "/slow"
-// sends its head and then never ends, anything else is a small complete page.
+// sends its head and then never ends, "/slow.png" sends the start of a
+// picture and never the rest, anything else is a small complete page.
 // Every request's path is recorded.
 class LocalServer : public QTcpServer {
 public:
@@ -62,6 +63,9 @@ private:
             "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\n";
         if (path == QLatin1String("/slow")) {
             reply += "Connection: close\r\n\r\n<html><head><title>Slow</title></head><body>Sl";
+        } else if (path == QLatin1String("/slow.png")) {
+            reply.replace("text/html", "image/png");
+            reply += "Content-Length: 1000\r\n\r\n\x89PNG";
         } else {
             QByteArray body = "<html><head><title>Local</title></head><body>ok</body></html>";
             if (path.startsWith(QLatin1String("/web/"))) {
@@ -217,6 +221,31 @@ private slots:
         QCOMPARE(addresses.last(), FixtureUrl("page2.html"));
     }
 
+    // A page's navigation completes once its new address is in place, not
+    // when its last sub-resource has arrived; the end of the load adds no
+    // further report.
+    void completionBeforeTheLoadEnds_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("picture that never arrives") << "/web/stalled_image.html";
+        QTest::newRow("page that never ends") << "/slow";
+    }
+    void completionBeforeTheLoadEnds() {
+        QFETCH(QString, path);
+        QVERIFY(Load(Fixture("page1.html")));
+        QStringList addresses;
+        connect(browser.get(), &WebBrowser::NavigateComplete2, this,
+                [&]() { addresses << browser->LocationURL(); });
+        QSignalSpy finished(page(), &QWebEnginePage::loadFinished);
+        browser->Navigate(server.Address() + path);
+        QTRY_COMPARE_WITH_TIMEOUT(addresses, QStringList{"http://" + server.Address() + path},
+                                  kWait);
+        QVERIFY(page()->isLoading());
+        QVERIFY(finished.isEmpty());
+        browser->Stop();
+        QVERIFY(finished.wait(kWait));
+        QCOMPARE(addresses.size(), 1);
+    }
+
     // An anchor (and Back to the entry before it) navigates within the
     // document without load signals; each completes once.
     void sameDocumentNavigationCompletesOnce() {
@@ -286,10 +315,15 @@ private slots:
                                   dir + "page2.html", kWait);
         QTRY_COMPARE_WITH_TIMEOUT(popup->page()->title(), QStringLiteral("Page Two"), kWait);
         QVERIFY(!RunScript(page(), "opened.closed").toBool());
-        // The popup refuses windows of its own.
+        // A window the popup asks for opens without a question, in a
+        // further popup view.
         RunScript(popup->page(), "var again = window.open('page1.html')");
-        QTRY_VERIFY_WITH_TIMEOUT(RunScript(popup->page(), "again.closed").toBool(), kWait);
-        QCOMPARE(PopupViews().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(PopupViews().size(), 2, kWait);
+        QWebEngineView *further = PopupViews().at(PopupViews().at(0) == popup ? 1 : 0);
+        QVERIFY(further->isWindow() && !further->parent() && further->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(further->page()->title(), QStringLiteral("Page One"), kWait);
+        QCOMPARE(further->page()->url().toString(QUrl::FullyEncoded), dir + "page1.html");
+        QVERIFY(!RunScript(popup->page(), "again.closed").toBool());
         QCOMPARE(asked, 1);
         // Closed by its opener, the view goes away.
         RunScript(page(), "opened.close()");
