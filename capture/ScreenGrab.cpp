@@ -90,12 +90,17 @@ public:
         shmctl(id, IPC_RMID, nullptr);
     }
     ~SharedSegment() {
-        if (attached_) {
+        if (attached_ && !connectionGone) {
             xcb_shm_detach(connection_, segment_);
             xcb_flush(connection_);
         }
         if (address_) shmdt(address_);
     }
+
+    // Set once the application, and with it the server connection, goes: a
+    // segment freed later is only unmapped (the server lets go of it when
+    // the connection closes).
+    static inline bool connectionGone = false;
     SharedSegment(const SharedSegment &) = delete;
     SharedSegment &operator=(const SharedSegment &) = delete;
 
@@ -103,7 +108,7 @@ public:
     xcb_connection_t *connection() const { return connection_; }
     size_t bytes() const { return bytes_; }
     xcb_shm_seg_t id() const { return segment_; }
-    const quint32 *words() const { return static_cast<const quint32 *>(address_); }
+    quint32 *words() const { return static_cast<quint32 *>(address_); }
 
 private:
     xcb_connection_t *connection_;
@@ -113,7 +118,7 @@ private:
     bool attached_ = false;
 };
 
-// The segment of the last read, kept for the next one: a fresh segment costs
+// A segment no picture holds, kept for the next read: a fresh segment costs
 // the server and us a page fault on every page, a good part of a full-screen
 // read. It goes when the application does (while its connection stands), or
 // when a read needs a larger one.
@@ -122,19 +127,38 @@ SharedSegment *kept = nullptr;
 void DropKeptSegment() {
     delete kept;
     kept = nullptr;
+    SharedSegment::connectionGone = true;
 }
 
-SharedSegment *SegmentFor(xcb_connection_t *connection, size_t bytes) {
-    if (kept && (kept->connection() != connection || kept->bytes() < bytes)) DropKeptSegment();
-    if (!kept) {
-        static const bool registered = (qAddPostRoutine(DropKeptSegment), true);
-        Q_UNUSED(registered);
-        kept = new SharedSegment(connection, bytes);
+// A segment of at least `bytes` attached on `connection`: the kept one, or a
+// new one. Null when the server cannot attach one.
+SharedSegment *TakeSegment(xcb_connection_t *connection, size_t bytes) {
+    static const bool registered = (qAddPostRoutine(DropKeptSegment), true);
+    Q_UNUSED(registered);
+    SharedSegment *segment = kept;
+    kept = nullptr;
+    if (segment && (segment->connection() != connection || segment->bytes() < bytes)) {
+        delete segment;
+        segment = nullptr;
     }
-    if (kept->attached()) return kept;
-    DropKeptSegment();
+    if (!segment) segment = new SharedSegment(connection, bytes);
+    if (segment->attached()) return segment;
+    delete segment;
     return nullptr;
 }
+
+// Gives a segment back once nothing reads it any more; the larger of two
+// is kept.
+void ReturnSegment(SharedSegment *segment) {
+    if (SharedSegment::connectionGone || (kept && kept->bytes() >= segment->bytes())) {
+        delete segment;
+        return;
+    }
+    delete kept;
+    kept = segment;
+}
+
+void ReturnSegmentOfImage(void *segment) { ReturnSegment(static_cast<SharedSegment *>(segment)); }
 
 }  // namespace
 
@@ -152,11 +176,11 @@ QImage GrabThroughSharedMemory(const QScreen *screen, const QRect &rect) {
     const QRect wanted = ToDevicePixels(rect, ratio);
     const QRect onScreen = wanted & ToDevicePixels(screen->geometry(), ratio) &
                            QRect(0, 0, root->width_in_pixels, root->height_in_pixels);
-    QImage pixels = EmptyPicture(wanted.size(), ratio, onScreen.size());
-    if (pixels.isNull() || onScreen.isEmpty()) return pixels;
+    if (onScreen.isEmpty()) return EmptyPicture(wanted.size(), ratio, QSize());
 
     const int width = onScreen.width(), height = onScreen.height();
-    const SharedSegment *segment = SegmentFor(connection, size_t(width) * height * 4);
+    const size_t words = size_t(width) * height;
+    SharedSegment *segment = TakeSegment(connection, words * 4);
     if (!segment) return QImage();
     const xcb_shm_get_image_cookie_t cookie =
         xcb_shm_get_image(connection, root->root, onScreen.x(), onScreen.y(), width, height, ~0u,
@@ -164,18 +188,34 @@ QImage GrabThroughSharedMemory(const QScreen *screen, const QRect &rect) {
     xcb_generic_error_t *error = nullptr;
     xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(connection, cookie, &error);
     std::free(error);
-    if (!reply) return QImage();
+    if (!reply) {
+        ReturnSegment(segment);
+        return QImage();
+    }
     std::free(reply);
 
     // The top byte is padding on a 24-bit screen: RGB32 wants it opaque.
-    const QPoint offset = onScreen.topLeft() - wanted.topLeft();
-    const quint32 *from = segment->words();
-    for (int y = 0; y < height; ++y) {
-        auto *to = reinterpret_cast<quint32 *>(pixels.scanLine(offset.y() + y)) + offset.x();
-        for (int x = 0; x < width; ++x) to[x] = from[x] | 0xff000000u;
-        from += width;
+    quint32 *pixels = segment->words();
+    for (size_t i = 0; i < words; ++i) pixels[i] |= 0xff000000u;
+
+    // A rectangle wholly on the screen is the segment itself: the picture
+    // holds it until its last copy goes, and no pixel is copied.
+    if (onScreen == wanted) {
+        QImage picture(reinterpret_cast<uchar *>(pixels), width, height, qsizetype(width) * 4,
+                       QImage::Format_RGB32, &ReturnSegmentOfImage, segment);
+        picture.setDevicePixelRatio(ratio);
+        return picture;
     }
-    return pixels;
+    QImage picture = EmptyPicture(wanted.size(), ratio, QSize());
+    if (!picture.isNull()) {
+        const QPoint offset = onScreen.topLeft() - wanted.topLeft();
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(reinterpret_cast<quint32 *>(picture.scanLine(offset.y() + y)) + offset.x(),
+                        pixels + size_t(y) * width, size_t(width) * 4);
+        }
+    }
+    ReturnSegment(segment);
+    return picture;
 }
 
 QImage GrabThroughQt(QScreen *screen, const QRect &rect) {

@@ -1,10 +1,9 @@
 #include "capture/modShot.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QRandomGenerator>
-#include <QSaveFile>
 #include <QScreen>
 #include <QWidget>
 #include <QtEndian>
@@ -12,14 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
 
 #include "capture/ScreenGrab.h"
 
@@ -74,77 +65,20 @@ QByteArray BitmapHeaders(const QImage &image) {
     return bytes;
 }
 
-#ifdef Q_OS_UNIX
-// Writes every byte of `parts` to `fd`, in order.
-bool WriteParts(int fd, std::initializer_list<QByteArrayView> parts) {
-    for (const QByteArrayView part : parts) {
-        const char *data = part.data();
-        qsizetype left = part.size();
-        while (left > 0) {
-            const ssize_t written = ::write(fd, data, size_t(left));
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) return false;
-            data += written;
-            left -= written;
-        }
-    }
-    return true;
-}
-#endif
-
 }  // namespace
 
 bool ReplaceFileContents(const QString &path, std::initializer_list<QByteArrayView> parts) {
     const QFileInfo info(path);
-    // A protected file stays as it is, although its directory would let a
-    // replacement through.
     if (path.isEmpty() || info.isDir() || (info.exists() && !info.isWritable())) return false;
-#ifdef Q_OS_UNIX
-    // Written beside the file and renamed over it: a crash or a failed write
-    // never leaves a cut file under the name. Unlike QSaveFile it does not
-    // wait for the disk: a picture need not outlive a power cut, and that
-    // wait costs more than the whole capture.
-    const QString absolute = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
-    const QByteArray target = QFile::encodeName(absolute);
-    const QByteArray directory = QFile::encodeName(QFileInfo(absolute).absolutePath());
-    struct stat existing;
-    const bool replacing = ::stat(target.constData(), &existing) == 0;
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        // A short name, so that any name the directory takes leaves room.
-        temp = directory + "/.webvane-" +
-               QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        // The mode is filtered by the umask as for any new file.
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        // A directory that takes no new files: a file the user may write
-        // there is written in place.
-        if (!replacing || errno == EEXIST) return false;
-        fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) return false;
-        const bool ok = WriteParts(fd, parts);
-        return ::close(fd) == 0 && ok;
-    }
-    bool ok = !replacing || ::fchmod(fd, existing.st_mode & 07777) == 0;
-    ok = ok && WriteParts(fd, parts);
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok) ::unlink(temp.constData());
-    return ok;
-#else
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    // Written in place, as one write of the bytes: its mode and links stay,
+    // and it works in any directory that holds a file the user may write.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return false;
     for (const QByteArrayView part : parts) {
-        if (file.write(part.data(), part.size()) != part.size()) {
-            file.cancelWriting();
-            return false;
-        }
+        if (file.write(part.data(), part.size()) != part.size()) return false;
     }
-    return file.commit();
-#endif
+    return true;
 }
 
 Picture::Picture(QImage pixels, QSize size) : pixels_(std::move(pixels)), size_(size) {}

@@ -9,14 +9,15 @@
 
 class QWidget;
 
+// Replaces the contents of the file at `path` (made when missing) with
+// `parts`, one after the other; a protected file is left as it is. False
+// when the file cannot be written.
+bool ReplaceFileContents(const QString &path, std::initializer_list<QByteArrayView> parts);
+
 // A captured picture. It owns its pixels: one per device pixel of the
 // screen, so a scaled screen gives more pixels than the program's own
 // (logical) pixel size says. Copies share the pixels; the last one frees
 // them.
-// Replaces the file at `path` with `parts`, one after the other, so that a
-// failure never leaves a cut file under that name; a protected file is left
-// as it is.
-bool ReplaceFileContents(const QString &path, std::initializer_list<QByteArrayView> parts);
 
 class Picture {
 public:
