@@ -311,14 +311,15 @@ void frmArea::Image1MouseUp(int, double x, double y) {
 bool frmArea::eventFilter(QObject *watched, QEvent *event) {
     if (watched != Image1) return QWidget::eventFilter(watched, event);
     const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-        type != QEvent::MouseButtonRelease) {
+    // A quick second press arrives as a double click: it is a press like any.
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
         return QWidget::eventFilter(watched, event);
     }
     const auto *mouse = static_cast<QMouseEvent *>(event);
     const double x = mouse->position().x() * TwipsPerPixelX();
     const double y = mouse->position().y() * TwipsPerPixelY();
-    if (type == QEvent::MouseButtonPress) {
+    if (press) {
         Image1MouseDown(mouse->button(), x, y);
     } else if (type == QEvent::MouseMove) {
         Image1MouseMove(mouse->buttons().toInt(), x, y);

@@ -201,6 +201,27 @@ private slots:
         QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(30, 50));
     }
 
+    // Qt delivers a quick second press as a double click, then its release.
+    void quickSecondPressIsAPress() {
+        frmArea &area = Open();
+        Press(area, Qt::LeftButton, QPoint(10, 10));
+        Release(area, Qt::LeftButton, QPoint(10, 10));
+        Mouse(area, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, QPoint(60, 70));
+        QVERIFY(area.Selecting);
+        QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), QPoint(60, 70));
+        QCOMPARE(area.Text1->text(), QString("Left:  60"));
+        Move(area, Qt::LeftButton, QPoint(90, 80));
+        Release(area, Qt::LeftButton, QPoint(90, 80));
+        QVERIFY(!area.Selecting);
+        QCOMPARE(area.Shape1->geometry(), QRect(60, 70, 30, 10));
+        QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(30, 10));
+        QVERIFY(area.Command1->isEnabled());
+        // A quick second right press opens the menu.
+        Mouse(area, QEvent::MouseButtonDblClick, Qt::RightButton, Qt::RightButton, QPoint(60, 70));
+        QTRY_VERIFY(area.mnuShot->isVisible());
+        area.mnuShot->hide();
+    }
+
     void rightPressOpensTheMenuAndKeepsTheDrag() {
         frmArea &area = Open();
         area.mnuShot->popup(area.mapToGlobal(QPoint(10, 10)));
