@@ -32,6 +32,11 @@ double TwipsPerPixelY(const QWidget *window) {
     return screen ? 1440.0 / screen->logicalDotsPerInchY() : 15.0;
 }
 
+bool HasFrame(const QWidget *window) {
+    const QSize extra = FrameExtra(window);
+    return extra.width() > 0 || extra.height() > 0;
+}
+
 int OuterWidthTwips(const QWidget *window) {
     return static_cast<int>(std::lround(window->frameGeometry().width() * TwipsPerPixelX(window)));
 }
@@ -40,10 +45,12 @@ int OuterHeightTwips(const QWidget *window) {
     return static_cast<int>(std::lround(window->frameGeometry().height() * TwipsPerPixelY(window)));
 }
 
-void SetOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips) {
+QSize SetOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips) {
     const QSize extra = FrameExtra(window);
-    window->resize(ToPixels(widthTwips, TwipsPerPixelX(window)) - extra.width(),
-                   ToPixels(heightTwips, TwipsPerPixelY(window)) - extra.height());
+    const QSize inner(ToPixels(widthTwips, TwipsPerPixelX(window)) - extra.width(),
+                      ToPixels(heightTwips, TwipsPerPixelY(window)) - extra.height());
+    window->resize(inner);
+    return inner;
 }
 
 void CentreWithOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSize>
+
 class QWidget;
 
 // Twips (1/1440 inch) per pixel of the screen a window is on (or of the
@@ -7,9 +9,14 @@ class QWidget;
 double TwipsPerPixelX(const QWidget *window = nullptr);
 double TwipsPerPixelY(const QWidget *window = nullptr);
 
-// Outer (frame) size of a window in twips, and setting it.
+// Whether the window manager has framed the window, so that its frame's
+// thickness is known. Before that the outer size counts as the inner size.
+bool HasFrame(const QWidget *window);
+
+// Outer (frame) size of a window in twips, and setting it. Setting returns
+// the inner size asked for, which the window manager may grant later.
 int OuterWidthTwips(const QWidget *window);
 int OuterHeightTwips(const QWidget *window);
-void SetOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips);
+QSize SetOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips);
 // Sets the window's outer size and centres it on its screen.
 void CentreWithOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips);

@@ -128,6 +128,7 @@ frmArea::frmArea() {
     connect(Command2, &QPushButton::clicked, this, &QWidget::close);
 
     BuildMenu();
+    // Not framed yet, so this is the inner size.
     CentreWithOuterSizeTwips(this, 5370, 5115);
     WindowLifetime::instance().Track(this);
 }
@@ -193,15 +194,33 @@ void frmArea::Load() {
 
 void frmArea::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    LayOut();
+}
+
+void frmArea::LayOut() {
     Shape1->hide();
     // A minimized window has no inner area to lay out; its layout stays as
     // it was until it is restored.
     if (isMinimized()) return;
-    if (OuterWidthTwips(this) < MinOuterWidthTwips ||
-        OuterHeightTwips(this) < MinOuterHeightTwips) {
-        SetOuterSizeTwips(this, MinOuterWidthTwips, MinOuterHeightTwips);
+    QSize inner = size();
+    // The outer size is known only once the window manager has framed the
+    // window: until then the minimum would be checked against the inner
+    // size and grow the window beyond its design size.
+    if (HasFrame(this)) {
+        const bool first = !framedLayout_;
+        framedLayout_ = true;
+        int outerWidth = OuterWidthTwips(this), outerHeight = OuterHeightTwips(this);
+        if (outerWidth < MinOuterWidthTwips || outerHeight < MinOuterHeightTwips) {
+            outerWidth = MinOuterWidthTwips;
+            outerHeight = MinOuterHeightTwips;
+            // Laid out for the size asked for, whether or not the window
+            // has taken it yet: the window manager may grant it later.
+            inner = SetOuterSizeTwips(this, outerWidth, outerHeight);
+        }
+        // The window was centred before its frame was known.
+        if (first) CentreWithOuterSizeTwips(this, outerWidth, outerHeight);
     }
-    const int sw = width(), sh = height();
+    const int sw = inner.width(), sh = inner.height();
     Picture1->resize(sw - 37, sh - 102);
     view_->setGeometry(Picture1->contentsRect());
     Picture2->setGeometry(sw - 27, Picture2->y(), Picture2->width(), sh - 102);
@@ -292,14 +311,15 @@ void frmArea::Image1MouseUp(int, double x, double y) {
 bool frmArea::eventFilter(QObject *watched, QEvent *event) {
     if (watched != Image1) return QWidget::eventFilter(watched, event);
     const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-        type != QEvent::MouseButtonRelease) {
+    // A quick second press arrives as a double click: it is a press like any.
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
         return QWidget::eventFilter(watched, event);
     }
     const auto *mouse = static_cast<QMouseEvent *>(event);
     const double x = mouse->position().x() * TwipsPerPixelX();
     const double y = mouse->position().y() * TwipsPerPixelY();
-    if (type == QEvent::MouseButtonPress) {
+    if (press) {
         Image1MouseDown(mouse->button(), x, y);
     } else if (type == QEvent::MouseMove) {
         Image1MouseMove(mouse->buttons().toInt(), x, y);
@@ -311,7 +331,14 @@ bool frmArea::eventFilter(QObject *watched, QEvent *event) {
 
 bool frmArea::event(QEvent *event) {
     if (handlers_.HoldBack(event)) return true;
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // The window manager frames the window after its first layout and
+    // reports the frame with a move: lay out again for the real outer size.
+    const auto type = event->type();
+    if (!framedLayout_ && (type == QEvent::Move || type == QEvent::Show) && isVisible() &&
+        HasFrame(this))
+        LayOut();
+    return handled;
 }
 
 void frmArea::RefreshAreaShot() {

@@ -72,6 +72,7 @@ protected:
 
 private:
     void BuildMenu();
+    void LayOut();
     void UpdateShotMenu();
     void TakeShot();
     void StoreDragSize(double x, double y);
@@ -81,8 +82,9 @@ private:
     double TwipsPerPixelX() const;
     double TwipsPerPixelY() const;
 
-    QWidget *view_ = nullptr;  // the inner area of Picture1: clips the picture
-    QRect selection_;          // the drawn selection in picture pixels
+    QWidget *view_ = nullptr;    // the inner area of Picture1: clips the picture
+    QRect selection_;            // the drawn selection in picture pixels
+    bool framedLayout_ = false;  // a layout ran since the window was framed
     HandlerGuard handlers_{this};
 };
 

@@ -106,8 +106,14 @@ void Picture::PutOnClipboard() const {
 
 Picture CaptureWindow(const QWidget *window, bool clientArea, int left, int top, int width,
                       int height) {
-    QPoint origin(0, 0);
-    if (window) origin = clientArea ? window->mapToGlobal(QPoint(0, 0)) : FrameOrigin(window);
+    QPoint origin;
+    if (window) {
+        origin = clientArea ? window->mapToGlobal(QPoint(0, 0)) : FrameOrigin(window);
+    } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        // The desktop starts at the primary screen's corner, which need not
+        // be the corner of the whole virtual desktop.
+        origin = screen->geometry().topLeft();
+    }
     return GrabRect(QRect(origin + QPoint(left, top), QSize(width, height)));
 }
 

@@ -45,11 +45,11 @@ private:
 };
 
 // Copies a rectangle of what the screen shows now. With `window` null the
-// origin is the screen's top-left corner (the desktop window); otherwise it
-// is the window's outer frame corner, or with `clientArea` the corner inside
-// the frame. Positions and sizes are in the program's pixels. Parts of the
-// rectangle off the screen come out black; a zero or negative width or
-// height gives an empty picture.
+// origin is the primary screen's top-left corner (the desktop window);
+// otherwise it is the window's outer frame corner, or with `clientArea` the
+// corner inside the frame. Positions and sizes are in the program's pixels.
+// Parts of the rectangle off the screen come out black; a zero or negative
+// width or height gives an empty picture.
 Picture CaptureWindow(const QWidget *window, bool clientArea, int left, int top, int width,
                       int height);
 // The whole primary screen.

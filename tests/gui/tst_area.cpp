@@ -51,6 +51,19 @@ void Drag(frmArea &area, QPoint from, QPoint to) {
     Release(area, Qt::LeftButton, to);
 }
 
+// Records every size a widget is given.
+class SizeLog : public QObject {
+public:
+    explicit SizeLog(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Resize) sizes << static_cast<QResizeEvent *>(event)->size();
+        return false;
+    }
+};
+
 QStringList ReadOuts(const frmArea &area) {
     return {area.Text1->text(), area.Text2->text(), area.Text3->text(), area.Text4->text()};
 }
@@ -101,8 +114,25 @@ private slots:
         QVERIFY(area.Command2->isEnabled());
         QVERIFY(area.Shape1->isHidden());
         QVERIFY(!area.mnuShotOpen->isEnabled());
-        // The first layout enforced the minimum outer size.
-        QTRY_VERIFY(OuterWidthTwips(&area) >= 5490 && OuterHeightTwips(&area) >= 5520);
+        // Once framed, the window keeps its design inner size, or takes the
+        // minimum outer size exactly where its frame leaves it smaller.
+        const QSize design(qRound(5370 / TwipsPerPixelX(&area)),
+                           qRound(5115 / TwipsPerPixelY(&area)));
+        const auto settled = [&] {
+            const int width = OuterWidthTwips(&area), height = OuterHeightTwips(&area);
+            return HasFrame(&area) && ((area.size() == design && width >= 5490 && height >= 5520) ||
+                                       (width == 5490 && height == 5520));
+        };
+        QTRY_VERIFY2(settled(), qPrintable(QString("inner %1x%2, outer %3x%4 twips")
+                                               .arg(area.width())
+                                               .arg(area.height())
+                                               .arg(OuterWidthTwips(&area))
+                                               .arg(OuterHeightTwips(&area))));
+        QCOMPARE(area.Picture1->size(), area.size() - QSize(37, 102));
+        const QPoint offCentre =
+            area.frameGeometry().center() - area.screen()->availableGeometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 2,
+                 qPrintable(QString("off centre by %1,%2").arg(offCentre.x()).arg(offCentre.y())));
         QCOMPARE(area.VScroll1->maximum(), screen.height() - area.Picture1->height() + 4);
         QCOMPARE(area.HScroll1->maximum(), screen.width() - area.Picture1->width() + 4);
         // Opening again while shown keeps the same window.
@@ -171,6 +201,27 @@ private slots:
         QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(30, 50));
     }
 
+    // Qt delivers a quick second press as a double click, then its release.
+    void quickSecondPressIsAPress() {
+        frmArea &area = Open();
+        Press(area, Qt::LeftButton, QPoint(10, 10));
+        Release(area, Qt::LeftButton, QPoint(10, 10));
+        Mouse(area, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, QPoint(60, 70));
+        QVERIFY(area.Selecting);
+        QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), QPoint(60, 70));
+        QCOMPARE(area.Text1->text(), QString("Left:  60"));
+        Move(area, Qt::LeftButton, QPoint(90, 80));
+        Release(area, Qt::LeftButton, QPoint(90, 80));
+        QVERIFY(!area.Selecting);
+        QCOMPARE(area.Shape1->geometry(), QRect(60, 70, 30, 10));
+        QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(30, 10));
+        QVERIFY(area.Command1->isEnabled());
+        // A quick second right press opens the menu.
+        Mouse(area, QEvent::MouseButtonDblClick, Qt::RightButton, Qt::RightButton, QPoint(60, 70));
+        QTRY_VERIFY(area.mnuShot->isVisible());
+        area.mnuShot->hide();
+    }
+
     void rightPressOpensTheMenuAndKeepsTheDrag() {
         frmArea &area = Open();
         area.mnuShot->popup(area.mapToGlobal(QPoint(10, 10)));
@@ -236,10 +287,15 @@ private slots:
         QVERIFY(area.isVisible());
         QVERIFY(ui_->fileCalls.isEmpty());
 
-        // Narrower than the minimum while tall: both sizes snap back.
+        // Narrower than the minimum while tall: both sizes snap back, and the
+        // children are laid out for the size snapped to, never the one refused.
+        SizeLog picture(area.Picture1);
         area.resize(200, 600);
         QTRY_COMPARE(OuterWidthTwips(&area), 5490);
         QTRY_COMPARE(OuterHeightTwips(&area), 5520);
+        QTRY_COMPARE(area.Picture1->size(), area.size() - QSize(37, 102));
+        QVERIFY(!picture.sizes.isEmpty());
+        for (const QSize &size : picture.sizes) QCOMPARE(size, area.Picture1->size());
     }
 
     void refreshTakesANewShotModeless() {
