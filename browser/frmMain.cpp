@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
 
@@ -21,6 +24,7 @@
 #include "app/WindowState.h"
 #include "browser/BrowserLayout.h"
 #include "browser/ExtraWindows.h"
+#include "browser/ImageList.h"
 #include "browser/Navigation.h"
 #include "browser/WebBrowser.h"
 #include "capture/CaptureCommands.h"
@@ -72,6 +76,16 @@ QMenu *AddMenu(QMenuBar *bar, const char *name, const char *caption) {
     menu->setObjectName(QString::fromLatin1(name));
     menu->menuAction()->setObjectName(QString::fromLatin1(name));
     return menu;
+}
+
+// A button's picture under the pointer: a little lighter than as shown.
+QPixmap Brightened(const QPixmap &picture) {
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    painter.fillRect(image.rect(), QColor(255, 255, 255, 70));
+    painter.end();
+    return QPixmap::fromImage(image);
 }
 
 }  // namespace
@@ -135,11 +149,23 @@ void frmMain::BuildToolbar() {
         {"Back", "back"}, {"Forward", "forward"}, {"Stop", "stop"},       {"Refresh", "refresh"},
         {"Home", "home"}, {"Search", "search"},   {"History", "history"}, {"Print", "print"},
     };
+    ilToolbar0 = new ImageList(QStringLiteral("ilToolbar0"), this);
+    ilToolbar1 = new ImageList(QStringLiteral("ilToolbar1"), this);
+    ilToolbar2 = new ImageList(QStringLiteral("ilToolbar2"), this);
     for (const auto &button : buttons) {
         const QString key = QString::fromLatin1(button[1]);
-        QAction *action =
-            tToolbar->addAction(QIcon(QStringLiteral(":/webvane/icons/%1.svg").arg(key)),
-                                QString::fromLatin1(button[0]));
+        const QPixmap picture = QIcon(QStringLiteral(":/webvane/icons/%1.svg").arg(key))
+                                    .pixmap(tToolbar->iconSize(), devicePixelRatioF());
+        ilToolbar0->Add(key, picture);
+        ilToolbar1->Add(key, Brightened(picture));
+        QStyleOption option;
+        option.initFrom(tToolbar);
+        ilToolbar2->Add(key, style()->generatedIconPixmap(QIcon::Disabled, picture, &option));
+        QIcon icon;
+        icon.addPixmap(ilToolbar0->Picture(key), QIcon::Normal);
+        icon.addPixmap(ilToolbar1->Picture(key), QIcon::Active);
+        icon.addPixmap(ilToolbar2->Picture(key), QIcon::Disabled);
+        QAction *action = tToolbar->addAction(icon, QString::fromLatin1(button[0]));
         action->setObjectName(QStringLiteral("tToolbar_") + key);
         action->setData(key);
         connect(action, &QAction::triggered, this, [this, key] { ToolbarButtonClick(key); });

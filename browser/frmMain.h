@@ -5,6 +5,7 @@
 #include "app/HandlerGuard.h"
 
 class QAction;
+class ImageList;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -39,6 +40,8 @@ public:
     WebBrowser *wbBrowser = nullptr;
     QComboBox *cAddress = nullptr;
     QToolBar *tToolbar = nullptr;
+    // The toolbar pictures: as shown, under the pointer, disabled.
+    ImageList *ilToolbar0 = nullptr, *ilToolbar1 = nullptr, *ilToolbar2 = nullptr;
     QLabel *pbSysTray = nullptr;
     QTimer *tTimer = nullptr;
 

@@ -16,6 +16,7 @@
 #include "app/Settings.h"
 #include "app/Twips.h"
 #include "app/WindowLifetime.h"
+#include "browser/ImageList.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
 #include "tests/support/Files.h"
@@ -116,6 +117,13 @@ private slots:
         QVERIFY(qAbs(w->frameGeometry().center().x() - screen.center().x()) <= 1);
         QStringList keys;
         for (QAction *a : w->tToolbar->actions()) keys << a->text() + "/" + a->data().toString();
+        // Each button has a picture in each of the three lists.
+        for (const char *name : {"ilToolbar0", "ilToolbar1", "ilToolbar2"}) {
+            const auto *list = w->findChild<ImageList *>(name);
+            QVERIFY(list);
+            QCOMPARE(list->Count(), 8);
+            QVERIFY(!list->Picture("home").isNull());
+        }
         QCOMPARE(keys,
                  (QStringList{"Back/back", "Forward/forward", "Stop/stop", "Refresh/refresh",
                               "Home/home", "Search/search", "History/history", "Print/print"}));
