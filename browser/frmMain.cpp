@@ -131,7 +131,9 @@ frmMain::frmMain() {
     ConnectPageEvents();
     ConnectTrayCommands(this);
     ApplyBarsLayout(this);
+    // Not framed yet: this is the inner size, fitted once the frame is known.
     CentreWithOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
+    unframedSize_ = size();
     WindowLifetime::instance().Track(this);
     ConnectCaptureCommands(this);
     ConnectDialogCommands(this);
@@ -325,7 +327,18 @@ bool frmMain::IsMainWindow() const { return App().MainWindow == this; }
 
 bool frmMain::event(QEvent *event) {
     if (handlers_.HoldBack(event)) return true;
-    return QMainWindow::event(event);
+    const bool handled = QMainWindow::event(event);
+    // The window manager reports the frame with a move once it has framed
+    // the window: the design size then becomes the outer size, unless the
+    // window has been resized meanwhile.
+    const auto type = event->type();
+    if (unframedSize_.isValid() && (type == QEvent::Move || type == QEvent::Show) && isVisible() &&
+        HasFrame(this)) {
+        if (size() == unframedSize_)
+            CentreWithOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
+        unframedSize_ = QSize();
+    }
+    return handled;
 }
 
 void frmMain::closeEvent(QCloseEvent *event) {

@@ -84,5 +84,6 @@ private:
 
     QWidget *inner_ = nullptr;
     bool unloaded_ = false;
+    QSize unframedSize_;  // the size given before the frame was known
     HandlerGuard handlers_{this};
 };

@@ -109,12 +109,11 @@ private slots:
         QVERIFY(w->pbSysTray->isHidden());
         QCOMPARE(w->tTimer->interval(), 10);
         QVERIFY(w->tTimer->isActive());
-        // The design size is set before the window manager adds its frame.
-        const QSize frame = w->frameGeometry().size() - w->geometry().size();
-        QCOMPARE(w->frameGeometry().width() - frame.width(), 632);
-        QCOMPARE(w->frameGeometry().height() - frame.height(), 453);
+        // The design size is the outer size, once the window is framed.
+        QTRY_COMPARE(w->frameGeometry().size(), QSize(632, 453));
         const QRect screen = w->screen()->availableGeometry();
-        QVERIFY(qAbs(w->frameGeometry().center().x() - screen.center().x()) <= 1);
+        QTRY_VERIFY(qAbs(w->frameGeometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(w->frameGeometry().center().y() - screen.center().y()) <= 1);
         QStringList keys;
         for (QAction *a : w->tToolbar->actions()) keys << a->text() + "/" + a->data().toString();
         // Each button has a picture in each of the three lists.
