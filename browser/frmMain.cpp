@@ -327,6 +327,8 @@ bool frmMain::IsMainWindow() const { return App().MainWindow == this; }
 
 bool frmMain::event(QEvent *event) {
     if (handlers_.HoldBack(event)) return true;
+    // The window is gone once its deletion has been handled.
+    if (event->type() == QEvent::DeferredDelete) return QMainWindow::event(event);
     const bool handled = QMainWindow::event(event);
     // The window manager reports the frame with a move once it has framed
     // the window: the design size then becomes the outer size, unless the

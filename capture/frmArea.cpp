@@ -331,6 +331,8 @@ bool frmArea::eventFilter(QObject *watched, QEvent *event) {
 
 bool frmArea::event(QEvent *event) {
     if (handlers_.HoldBack(event)) return true;
+    // The window is gone once its deletion has been handled.
+    if (event->type() == QEvent::DeferredDelete) return QWidget::event(event);
     const bool handled = QWidget::event(event);
     // The window manager frames the window after its first layout and
     // reports the frame with a move: lay out again for the real outer size.
