@@ -44,6 +44,8 @@ void ConnectCaptureCommands(frmMain *window) {
     });
 }
 
+bool BrowserWindowLoaded() { return loadedBrowserWindows > 0; }
+
 void CaptureActiveWindowAndSave() {
     QWidget *active = Ui().ActiveWindow();
     Picture picture;

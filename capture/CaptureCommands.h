@@ -7,6 +7,8 @@ struct FileDialogRequest;
 
 // Connects the Screenshot commands of a browser window's Window menu.
 void ConnectCaptureCommands(frmMain *window);
+// Whether any browser window is still loaded.
+bool BrowserWindowLoaded();
 
 // Form: the application's active window from its outer corner, 8 pixels
 // wider and 46 taller than its inner area, saved under a chosen name.

@@ -367,7 +367,9 @@ void frmArea::SaveRectangle() {
     const QRect area = CoveredRect(ShotLeft, ShotTop, ShotWidth, ShotHeight);
     const Picture picture =
         CaptureWindow(nullptr, false, area.x(), area.y(), area.width(), area.height());
-    if (!SavePictureAs(picture, Ui().ActiveWindow())) return;
+    // A cancelled save keeps the window hidden for the next opening, which
+    // only a browser window can ask for: without one it would linger unseen.
+    if (!SavePictureAs(picture, Ui().ActiveWindow()) && BrowserWindowLoaded()) return;
     close();
 }
 

@@ -350,6 +350,8 @@ private slots:
     }
 
     void cancelledSaveKeepsTheWindowHiddenAndLoaded() {
+        QPointer<frmMain> browser = new frmMain;
+        browser->show();
         frmArea &area = Open();
         QPointer<frmArea> guard = &area;
         Drag(area, QPoint(300, 200), QPoint(250, 260));
@@ -364,6 +366,25 @@ private slots:
         QVERIFY(area.isVisible());
         QCOMPARE(area.Text3->text(), QString("Width: -50"));
         QVERIFY(!area.Shape1->isHidden());
+        browser->close();
+        QTRY_VERIFY(!browser);
+    }
+
+    void cancelledSaveWithoutABrowserWindowUnloadsTheWindow() {
+        QSignalSpy last(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded);
+        QPointer<frmMain> browser = new frmMain;
+        browser->show();
+        frmArea &area = Open();
+        QPointer<frmArea> guard = &area;
+        area.setWindowModality(Qt::NonModal);
+        browser->close();
+        QTRY_VERIFY(!browser);
+        QVERIFY(guard);
+        Drag(area, QPoint(10, 10), QPoint(40, 40));
+        area.Command1->click();
+        QCOMPARE(ui_->fileCalls.size(), 1);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(last.count(), 1);
     }
 
     void hiddenWindowIsUnloadedWithTheLastBrowserWindow() {
