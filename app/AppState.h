@@ -38,6 +38,10 @@ struct AppState {
     // The history list as it was last saved or applied. Once the main window
     // is gone, saving writes this list again, never an empty one in its place.
     std::optional<QStringList> LastAddressList;
+    // Entries of the history file past what an address list holds, as last
+    // read from HistoryTailPath: saving to that file keeps them after the list.
+    QString HistoryTailPath;
+    QStringList HistoryTail;
     std::array<RegistrySlot, RegistrySlots> ExtraWindows;
     qint32 ExtraWindowCount = 0;
 };

@@ -83,6 +83,7 @@ struct HistoryRead {
     bool foreign = false;      // the first field is not the header
     int error = FileError::None;
     QStringList entries;
+    QStringList tail;  // the entries past what a list holds
 };
 
 HistoryRead ReadEntries() {
@@ -100,16 +101,20 @@ HistoryRead ReadEntries() {
         return read;
     }
     while (!reader.AtEnd()) {
-        if (read.entries.size() >= MaxAddressListEntries) {
-            read.error = ListFullError;
-            break;
-        }
         // An entry typed in the editor may begin with a quote that is not
         // closed on its line; it is read as it stands, and the lines after
         // it stay entries of their own.
-        read.error = reader.ReadField(field, TextFileReader::Quotes::WithinLine);
-        if (read.error != FileError::None) break;
-        read.entries << field;
+        const int error = reader.ReadField(field, TextFileReader::Quotes::WithinLine);
+        if (error != FileError::None) {
+            read.error = error;
+            break;
+        }
+        if (read.entries.size() < MaxAddressListEntries) {
+            read.entries << field;
+        } else {
+            read.error = ListFullError;
+            read.tail << field;
+        }
     }
     return read;
 }
@@ -135,6 +140,12 @@ void ReportReadFailure(const HistoryRead &read) {
 
 // Replaces the items of an address box; its edit text (the address shown)
 // is kept, although filling an empty box would select the first item.
+// Keeps the entries of the file that no list could take, for the next save.
+void KeepTail(const HistoryRead &read) {
+    App().HistoryTailPath = HistoryFilePath();
+    App().HistoryTail = read.tail;
+}
+
 void SetAddressList(QComboBox *list, const QStringList &entries) {
     MirrorOf(list);  // follows the new entries as they go in
     const QString address = list->currentText();
@@ -148,6 +159,7 @@ int WriteHistoryFile(const QStringList &entries) {
     lines.reserve(entries.size() + 1);
     lines << QLatin1String(HistoryHeader);
     lines << entries;
+    if (HistoryFilePath() == App().HistoryTailPath) lines << App().HistoryTail;
     return WriteTextLines(HistoryFilePath(), lines);
 }
 
@@ -162,6 +174,7 @@ void LoadHistory() {
 void ReadHistoryFile(QComboBox *list) {
     const HistoryRead read = ReadEntries();
     if (!read.listTouched) return;
+    KeepTail(read);
     SetAddressList(list, read.entries);
     ReportReadFailure(read);
 }
@@ -169,6 +182,7 @@ void ReadHistoryFile(QComboBox *list) {
 void ReadHistoryFile(QListWidget *list) {
     const HistoryRead read = ReadEntries();
     if (!read.listTouched) return;
+    KeepTail(read);
     list->clear();
     list->addItems(read.entries);
     ReportReadFailure(read);
@@ -188,6 +202,7 @@ HistoryProbe ProbeHistoryFile() {
 }
 
 int CreateEmptyHistoryFile() {
+    if (HistoryFilePath() == App().HistoryTailPath) App().HistoryTail.clear();
     return WriteTextLines(HistoryFilePath(), {QLatin1String(HistoryHeader)});
 }
 

@@ -155,6 +155,9 @@ private slots:
         QCOMPARE(App().MainWindow->cAddress->count(), MaxAddressListEntries);
         QCOMPARE(MainList().last(), many[MaxAddressListEntries - 1]);
         QCOMPARE(Texts(ui), QStringList{"Error #6 occured during Webvane history file access!"});
+        // Unloading writes the list back without cutting off the rest.
+        Unload(App().MainWindow);
+        QCOMPARE(Content(QStringLiteral("history.txt")), HistoryBytes(many));
     }
 
     void startupWithAForeignFileThenUnloadKeepsIt() {

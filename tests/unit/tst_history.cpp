@@ -1,6 +1,7 @@
 #include <sys/resource.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -239,6 +240,23 @@ private slots:
             ReadHistoryFile(&list);
             QCOMPARE(ListEntries(list), fit);
             ExpectOneBox(ui, R3(6), "Webvane: History File Error", MsgButtons::Ok);
+        }
+        {
+            // The entries past the list stay in the file when the list is
+            // saved to it again, edited or not; another file gets the list.
+            ScriptedUiServices ui;
+            ui.msgAnswers << MsgAnswer::Yes;
+            HistoryListIs(fit);
+            SaveHistory();
+            QCOMPARE(Content(App().HistoryFile), HistoryBytes(addresses));
+            HistoryListIs(fit.mid(1));
+            SaveHistory();
+            QCOMPARE(Content(App().HistoryFile), HistoryBytes(addresses.mid(1)));
+            App().HistoryFile = QStringLiteral("other.txt");
+            SaveHistory();
+            QCOMPARE(Content(App().HistoryFile), HistoryBytes(fit.mid(1)));
+            QVERIFY(QFile::remove(PathOf(App().HistoryFile)));
+            App().HistoryFile = QStringLiteral("history.txt");
         }
         // Exactly as many as fit: no message.
         Place(App().HistoryFile, HistoryBytes(fit));
