@@ -232,8 +232,10 @@ void WebBrowser::OnLoadStarted() {
     navigationReported_ = false;
 }
 
+// The engine can reach 100 while the page's images still load: the load is
+// complete only once it has finished.
 void WebBrowser::OnLoadProgress(int progress) {
-    const int amount = qBound(0, progress, kProgressMax);
+    const int amount = qBound(0, progress, loading_ ? kProgressMax - 1 : kProgressMax);
     if (amount >= kProgressMax) completeReported_ = true;
     emit ProgressChange(amount, kProgressMax);
 }

@@ -246,6 +246,20 @@ private slots:
         QCOMPARE(addresses.size(), 1);
     }
 
+    // The engine's progress can reach its end while a picture still loads:
+    // the load is reported complete only once it has ended.
+    void completionWaitsForTheLoadToEnd() {
+        QSignalSpy progress(browser.get(), &WebBrowser::ProgressChange);
+        QSignalSpy finished(page(), &QWebEnginePage::loadFinished);
+        browser->Navigate(server.Address() + "/web/stalled_image.html");
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toInt() >= 99, kWait);
+        QVERIFY(page()->isLoading());
+        QCOMPARE(progress.last(), (QList<QVariant>{99, 100}));
+        browser->Stop();
+        QVERIFY(finished.wait(kWait));
+        QCOMPARE(progress.last(), (QList<QVariant>{100, 100}));
+    }
+
     // An anchor (and Back to the entry before it) navigates within the
     // document without load signals; each completes once.
     void sameDocumentNavigationCompletesOnce() {
