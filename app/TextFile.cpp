@@ -9,6 +9,11 @@ QString DecodeText(const QByteArray &bytes) { return QString::fromLatin1(bytes);
 
 QByteArray EncodeText(const QString &text) { return text.toLatin1(); }
 
+bool IsReadOnlyFile(const QFileInfo &info) {
+    constexpr auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return !info.isWritable() || !(info.permissions() & anyWrite);
+}
+
 int FileErrorFor(const QString &path, bool forWriting) {
     if (path.isEmpty()) return FileError::PathNotFound;
     const QFileInfo info(path);
@@ -17,7 +22,7 @@ int FileErrorFor(const QString &path, bool forWriting) {
         if (!forWriting) return FileError::NotFound;
         return info.absoluteDir().exists() ? FileError::PermissionDenied : FileError::PathNotFound;
     }
-    if (forWriting ? !info.isWritable() : !info.isReadable()) return FileError::PermissionDenied;
+    if (forWriting ? IsReadOnlyFile(info) : !info.isReadable()) return FileError::PermissionDenied;
     return FileError::DeviceIo;
 }
 
@@ -109,7 +114,7 @@ int WriteTextLines(const QString &path, const QStringList &lines) {
     const QFileInfo info(path);
     // A read-only file stays protected although its directory would let a
     // replacement through.
-    if (path.isEmpty() || info.isDir() || (info.exists() && !info.isWritable()))
+    if (path.isEmpty() || info.isDir() || (info.exists() && IsReadOnlyFile(info)))
         return FileErrorFor(path, true);
     // All lines go into one buffer sized up front: a history runs to tens of
     // thousands of lines.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -56,6 +57,11 @@ private:
     QByteArray data_;
     qsizetype pos_ = 0;
 };
+
+// Whether an existing file is marked read-only: the user may not write it,
+// or no one may by its mode, which counts also for a user whose rights pass
+// every mode.
+bool IsReadOnlyFile(const QFileInfo &info);
 
 // The error number of a file that cannot be opened or read at `path`.
 int FileErrorFor(const QString &path, bool forWriting);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 
+#include "app/TextFile.h"
 #include "capture/ScreenGrab.h"
 
 namespace {
@@ -69,7 +70,7 @@ QByteArray BitmapHeaders(const QImage &image) {
 
 bool ReplaceFileContents(const QString &path, std::initializer_list<QByteArrayView> parts) {
     const QFileInfo info(path);
-    if (path.isEmpty() || info.isDir() || (info.exists() && !info.isWritable())) return false;
+    if (path.isEmpty() || info.isDir() || (info.exists() && IsReadOnlyFile(info))) return false;
     // Written in place, as one write of the bytes: its mode and links stay,
     // and it works in any directory that holds a file the user may write.
     QFile file(path);

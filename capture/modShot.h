@@ -33,8 +33,8 @@ public:
     // For showing in a widget at one picture pixel per device pixel.
     QPixmap ToPixmap() const;
 
-    // Writes a Windows bitmap file; the file is replaced only once the whole
-    // picture is written. False when nothing was written.
+    // Writes a Windows bitmap file over any file of that name, in place.
+    // False when it could not be written whole.
     bool SaveAsBitmap(const QString &path) const;
     // Puts the picture on the clipboard as an image.
     void PutOnClipboard() const;

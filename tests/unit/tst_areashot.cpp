@@ -173,6 +173,10 @@ private slots:
         QVERIFY(!ReplaceFileContents(dir.path(), {"x"}));
         QVERIFY(!ReplaceFileContents(dir.filePath("no/such/dir/shot.bmp"), {"x"}));
         QVERIFY(!ReplaceFileContents(QString(), {"x"}));
+        // A file marked read-only stays as it is, whoever runs.
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+        QVERIFY(!ReplaceFileContents(path, {"x"}));
+        QCOMPARE(read(path), QByteArray("third"));
         // Any name the directory takes, the longest too.
         const QString longName = dir.filePath(QString(250, QLatin1Char('n')) + ".bmp");
         QVERIFY(ReplaceFileContents(longName, {"long"}));

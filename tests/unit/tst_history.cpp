@@ -420,8 +420,6 @@ private slots:
         const QByteArray old = HistoryBytes({"http://old.example/"});
         Place(App().HistoryFile, old);
         QFile::setPermissions(PathOf(App().HistoryFile), QFileDevice::ReadOwner);
-        if (QFileInfo(PathOf(App().HistoryFile)).isWritable())
-            QSKIP("running with rights that ignore file modes");
         HistoryListIs({"new"});
         ScriptedUiServices ui;
         ui.msgAnswers << MsgAnswer::Yes;
