@@ -316,9 +316,12 @@ bool frmArea::eventFilter(QObject *watched, QEvent *event) {
     if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
         return QWidget::eventFilter(watched, event);
     }
+    // The position in whole twips from the start of the pointer's pixel, so
+    // that the handlers' division gives that pixel back also where a pixel
+    // is not a whole number of twips.
     const auto *mouse = static_cast<QMouseEvent *>(event);
-    const double x = mouse->position().x() * TwipsPerPixelX();
-    const double y = mouse->position().y() * TwipsPerPixelY();
+    const double x = std::ceil(mouse->position().x() * TwipsPerPixelX());
+    const double y = std::ceil(mouse->position().y() * TwipsPerPixelY());
     if (press) {
         Image1MouseDown(mouse->button(), x, y);
     } else if (type == QEvent::MouseMove) {
