@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "app/WindowLifetime.h"
 #include "app/modMain.h"
@@ -12,6 +13,8 @@ int main(int argc, char **argv) {
     // page opened is left; a hidden window still counts, so Qt's own rule
     // (last visible window closed) is off.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window of the program, dialogs and page popups too, shows its icon.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/webvane/icons/webvane.svg")));
     QObject::connect(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded, &application,
                      &QCoreApplication::quit, Qt::QueuedConnection);
     Main();
