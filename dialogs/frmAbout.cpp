@@ -11,6 +11,7 @@
 #include "app/Forms.h"
 #include "app/WindowLifetime.h"
 #include "dialogs/DesignSize.h"
+#include "tray/KeyState.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ frmAbout::frmAbout() : QDialog(nullptr, FixedDialogFlags) {
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About Webvane..."));
+    LeaveHotKeyToBrowserWindows(this);
     setFont(DesignFont());
 
     // The same mark as the window and tray icons.

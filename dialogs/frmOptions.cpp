@@ -21,6 +21,7 @@
 #include "app/WindowLifetime.h"
 #include "dialogs/DesignSize.h"
 #include "history/modHistory.h"
+#include "tray/KeyState.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ frmOptions::frmOptions() : QDialog(nullptr, FixedDialogFlags) {
     setObjectName(QStringLiteral("frmOptions"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Options"));
+    LeaveHotKeyToBrowserWindows(this);
     setFont(DesignFont());
 
     tsOptions = Named(new QTabBar(this), "tsOptions");

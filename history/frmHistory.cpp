@@ -17,6 +17,7 @@
 #include "browser/Navigation.h"
 #include "dialogs/DesignSize.h"
 #include "history/modHistory.h"
+#include "tray/KeyState.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ const QString AddPrompt = QStringLiteral("Add web page address to history file!"
 frmHistory::frmHistory() : QDialog(nullptr, FixedDialogFlags) {
     setObjectName(QStringLiteral("frmHistory"));
     setWindowTitle(QStringLiteral("History Editor"));
+    LeaveHotKeyToBrowserWindows(this);
     setFont(DesignFont());
 
     Label1 = new QLabel(QStringLiteral("History contents:"), this);

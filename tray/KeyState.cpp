@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWidget>
 #include <QWindow>
 #include <utility>
 
@@ -235,3 +236,25 @@ void StartKeyStateRecording() {
 }
 
 bool IsHotKeyDown() { return KeyState().IsKeyDown(App().HotKey); }
+
+namespace {
+
+class HotKeyPassThrough : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress || App().HotKeyStatus == 0)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return VirtualKeysOf(key->key(), key->modifiers(), key->nativeVirtualKey())
+            .contains(App().HotKey);
+    }
+};
+
+}  // namespace
+
+void LeaveHotKeyToBrowserWindows(QWidget *dialog) {
+    dialog->installEventFilter(new HotKeyPassThrough(dialog));
+}

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QtGlobal>
 
+class QWidget;
 class QKeyEvent;
 
 // Where IsHotKeyDown learns whether a key is down. The program's source
@@ -56,3 +57,8 @@ void StartKeyStateRecording();
 
 // True while the key whose virtual-key code is HotKey is down.
 bool IsHotKeyDown();
+
+// Keeps `dialog` from acting on a press of the hot key while the hot key has
+// an action (a dialog would take Escape as Cancel): the browser windows'
+// tick acts on it instead, also while the dialog has the focus.
+void LeaveHotKeyToBrowserWindows(QWidget *dialog);

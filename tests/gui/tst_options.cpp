@@ -596,6 +596,29 @@ private slots:
         QVERIFY(!main->isMinimized());
         QVERIFY(!main->tTimer->isActive());
     }
+
+    // With the focus in a dialog the hot key still acts on the browser
+    // windows, and the dialog stays; with the hot key off, Escape is the
+    // dialog's Cancel.
+    void hotKeyActsWhileADialogHasTheFocus() {
+        SetState({false, 27, 2, 1});
+        App().MainWindow = new frmMain;
+        QPointer<frmMain> main = App().MainWindow.data();
+        main->Load();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QPointer<frmOptions> options = OpenOptions();
+        options->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(options));
+        QVERIFY(XDoToolWithEvents({QStringLiteral("keydown"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(main->isHidden() || main->isMinimized());
+        QVERIFY(XDoToolWithEvents({QStringLiteral("keyup"), QStringLiteral("Escape")}));
+        QVERIFY(options && options->isVisible());
+
+        App().HotKeyStatus = 0;
+        QVERIFY(XDoToolWithEvents({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!options);
+    }
 };
 
 WEBVANE_TEST_MAIN(OptionsTest)
