@@ -110,6 +110,15 @@ class OptionsTest : public QObject {
         return options;
     }
 
+    // Loads and shows the main window as startup does.
+    static QPointer<frmMain> ShowMainWindow() {
+        App().MainWindow = new frmMain;
+        App().MainWindow->Load();
+        App().MainWindow->show();
+        (void)QTest::qWaitForWindowExposed(App().MainWindow);
+        return App().MainWindow.data();
+    }
+
     // Clicks a check box or option button on its indicator, as a person does.
     static void ClickButton(QAbstractButton *button) {
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
@@ -564,11 +573,7 @@ private slots:
     // Apply; a window whose polling status 0 switched off stays deaf.
     void appliedHotKeyTakesEffect() {
         SetState({false, 27, 0, 1});
-        App().MainWindow = new frmMain;
-        QPointer<frmMain> main = App().MainWindow.data();
-        main->Load();
-        main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        const QPointer<frmMain> main = ShowMainWindow();
         QTRY_VERIFY(!main->tTimer->isActive());
 
         QPointer<frmOptions> options = OpenOptions();
@@ -602,11 +607,7 @@ private slots:
     // dialog's Cancel.
     void hotKeyActsWhileADialogHasTheFocus() {
         SetState({false, 27, 2, 1});
-        App().MainWindow = new frmMain;
-        QPointer<frmMain> main = App().MainWindow.data();
-        main->Load();
-        main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        const QPointer<frmMain> main = ShowMainWindow();
         QPointer<frmOptions> options = OpenOptions();
         options->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(options));
