@@ -4,26 +4,25 @@
 
 WEBVANE_DISPLAY_PIDS=()
 
-free_display_number() {
-  local n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
-    n=$((n + 1))
-  done
-  echo "$n"
-}
-
 start_display() {
   [ -n "${DISPLAY:-}" ] && return 0
-  local n
-  n=$(free_display_number)
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display number itself and writes it once it takes
+  # connections, so two runs cannot race for the same number.
+  local number_file n i
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   WEBVANE_DISPLAY_PIDS+=($!)
-  export DISPLAY=":$n"
-  local i
   for i in $(seq 1 100); do
-    xdpyinfo >/dev/null 2>&1 && break
+    grep -q '[0-9]' "$number_file" && break
     sleep 0.1
   done
+  n=$(tr -dc '0-9' <"$number_file")
+  rm -f "$number_file"
+  if [ -z "$n" ]; then
+    echo "display.sh: Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$n"
   openbox >/dev/null 2>&1 &
   WEBVANE_DISPLAY_PIDS+=($!)
   trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 24 >/dev/null 2>&1 &
