@@ -20,6 +20,7 @@
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
 #include "tests/support/Files.h"
+#include "tests/support/PageScript.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 
@@ -360,13 +361,15 @@ private slots:
         QVERIFY(w);
         QVERIFY(Go(w, Fixture("opener.html"), "Opener"));
         QSignalSpy asked(w->wbBrowser, &WebBrowser::NewWindow2);
-        w->wbBrowser->view()->page()->runJavaScript(QStringLiteral("openPopup()"));
+        QWebEnginePage *page = w->wbBrowser->view()->page();
+        page->runJavaScript(QStringLiteral("openPopup()"));
         QVERIFY(asked.wait(10000));
         QCOMPARE(ui.msgCalls.size(), answer >= 0 ? 1 : 0);
         if (opened) {
             QTRY_COMPARE(PopupViews(), 1);
         } else {
-            QTest::qWait(200);
+            // The page sees a refused window closed.
+            QTRY_VERIFY(RunScript(page, QStringLiteral("opened.closed")).toBool());
             QCOMPARE(PopupViews(), 0);
         }
         QCOMPARE(BrowserWindows().size(), 1);

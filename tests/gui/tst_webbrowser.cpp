@@ -21,6 +21,7 @@
 
 #include "app/AppState.h"
 #include "browser/WebBrowser.h"
+#include "tests/support/PageScript.h"
 #include "tests/support/TestMain.h"
 
 namespace {
@@ -84,19 +85,6 @@ QList<QWebEngineView *> PopupViews() {
         if (auto *view = qobject_cast<QWebEngineView *>(widget))
             if (view->objectName() == QLatin1String("webvanePopup")) views.append(view);
     return views;
-}
-
-// The result of a script run in `page`, once the engine has answered.
-QVariant RunScript(QWebEnginePage *page, const QString &code) {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(code, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&]() { return done; }, kWait))
-        qWarning("script did not answer: %s", qPrintable(code));
-    return result;
 }
 
 }  // namespace
