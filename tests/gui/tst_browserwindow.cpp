@@ -20,6 +20,7 @@
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
 #include "tests/support/Files.h"
+#include "tests/support/LocalServer.h"
 #include "tests/support/PageScript.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
@@ -61,6 +62,8 @@ void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::Deferr
 class BrowserWindowTest : public QObject {
     Q_OBJECT
 
+    LocalServer server_;
+
     QTemporaryDir dir_;
 
     frmMain *OpenMain() {
@@ -82,6 +85,8 @@ class BrowserWindowTest : public QObject {
     }
 
 private slots:
+    void initTestCase() { QVERIFY(server_.listen(QHostAddress::LocalHost)); }
+
     void init() {
         ResetAppState();
         App().AppPath = dir_.path() + QLatin1Char('/');
@@ -330,6 +335,21 @@ private slots:
         QCOMPARE(w->cAddress->currentText(), QStringLiteral("http://EXAMPLE.c"));
     }
 
+    // The caption shows the progress while a picture of the page still
+    // loads, and the page's name once the load has ended.
+    void captionDuringALoad() {
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        const QString address = "http://" + server_.Address() + "/web/stalled_image.html";
+        w->cAddress->setEditText(address);
+        QTest::keyClick(w->cAddress, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(w->windowTitle(),
+                                  QStringLiteral("Loading: 99% Completed - Webvane"), 15000);
+        QCOMPARE(Items(w->cAddress), QStringList{address});
+        w->mnuStop->trigger();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Stalled Image - Webvane"));
+    }
+
     void framesetAddsOneEntry() {
         frmMain *w = OpenMain();
         QVERIFY(w);
@@ -422,6 +442,8 @@ private slots:
         QTRY_COMPARE(first->windowTitle(), QStringLiteral("Page One - Webvane"));
         QCOMPARE(Items(first->cAddress).size(), 4);  // its own visit joins its own list only
         QCOMPARE(main->cAddress->count(), 3);
+        main->cAddress->addItem(QStringLiteral("http://two.invalid/"));
+        QCOMPARE(Items(first->cAddress).size(), 4);
 
         // A window opened from an additional window copies that window.
         first->cAddress->setEditText(Fixture("page2.html"));

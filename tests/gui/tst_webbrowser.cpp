@@ -9,8 +9,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -21,6 +19,7 @@
 
 #include "app/AppState.h"
 #include "browser/WebBrowser.h"
+#include "tests/support/LocalServer.h"
 #include "tests/support/PageScript.h"
 #include "tests/support/TestMain.h"
 
@@ -35,49 +34,6 @@ QString Fixture(const QString &name) { return FixtureDir() + name; }
 QString FixtureUrl(const QString &name) {
     return QString::fromLatin1(QUrl::fromLocalFile(Fixture(name)).toEncoded());
 }
-
-// Serves pages on 127.0.0.1: "/web/NAME" is the fixture page NAME, "/slow"
-// sends its head and then never ends, "/slow.png" sends the start of a
-// picture and never the rest, anything else is a small complete page.
-// Every request's path is recorded.
-class LocalServer : public QTcpServer {
-public:
-    LocalServer() {
-        connect(this, &QTcpServer::newConnection, this, [this]() {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket,
-                        [this, socket]() { Answer(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(serverPort()); }
-    QStringList paths;
-
-private:
-    void Answer(QTcpSocket *socket) {
-        const QList<QByteArray> request = socket->readAll().split(' ');
-        if (request.size() < 2 || request.at(0) != "GET") return;
-        const QString path = QString::fromLatin1(request.at(1));
-        paths << path;
-        QByteArray reply =
-            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\n";
-        if (path == QLatin1String("/slow")) {
-            reply += "Connection: close\r\n\r\n<html><head><title>Slow</title></head><body>Sl";
-        } else if (path == QLatin1String("/slow.png")) {
-            reply.replace("text/html", "image/png");
-            reply += "Content-Length: 1000\r\n\r\n\x89PNG";
-        } else {
-            QByteArray body = "<html><head><title>Local</title></head><body>ok</body></html>";
-            if (path.startsWith(QLatin1String("/web/"))) {
-                QFile file(Fixture(path.mid(5)));
-                if (file.open(QIODevice::ReadOnly)) body = file.readAll();
-            }
-            reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-        }
-        socket->write(reply);
-    }
-};
 
 QList<QWebEngineView *> PopupViews() {
     QList<QWebEngineView *> views;
