@@ -40,7 +40,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override {
         if (width() == 0 || height() == 0) return;
+        // Black dots on white, so the outline shows on dark screens too.
         QPainter painter(this);
+        painter.setPen(QPen(Qt::white, 0));
+        painter.drawRect(0, 0, width() - 1, height() - 1);
         painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
         painter.drawRect(0, 0, width() - 1, height() - 1);
     }

@@ -178,6 +178,16 @@ private slots:
         QVERIFY(!area.Selecting);
     }
 
+    // Black dots on white: the outline shows on a dark screen as on a light one.
+    void selectionOutlineShowsOnAnyScreen() {
+        frmArea &area = Open();
+        Drag(area, QPoint(10, 10), QPoint(40, 30));
+        const QImage outline = area.Shape1->grab().toImage();
+        QSet<QRgb> top;
+        for (int x = 0; x < outline.width(); ++x) top << (outline.pixel(x, 0) & 0xffffff);
+        QCOMPARE(top, (QSet<QRgb>{0x000000, 0xffffff}));
+    }
+
     void middleButtonDragDoesNotExtend() {
         frmArea &area = Open();
         Press(area, Qt::MiddleButton, QPoint(50, 60));
