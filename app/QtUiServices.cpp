@@ -2,15 +2,26 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
 
 namespace {
 QtUiServices qtServices;
 UiServices *current = &qtServices;
+// A window at least this wide shows its whole title: the text, with a
+// quarter more for a title-bar font larger than the program's, and room for
+// the frame's buttons.
+int WidthForTitle(const QString &title) {
+    return QFontMetrics(QApplication::font()).horizontalAdvance(title) * 5 / 4 + 128;
+}
+
 }  // namespace
 
 UiServices &Ui() { return *current; }
@@ -45,6 +56,10 @@ MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgBut
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        grid->addItem(new QSpacerItem(WidthForTitle(title), 0), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     const int result = box.exec();
     if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
     return result == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
@@ -52,11 +67,16 @@ MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgBut
 
 std::optional<QString> QtUiServices::InputBox(const QString &prompt, const QString &title,
                                               const QString &defaultText) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(nullptr, title, prompt, QLineEdit::Normal, defaultText, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    QInputDialog dialog;
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    // Wide enough for the title and for an address to be read as it is typed.
+    constexpr int AddressWidth = 400;
+    if (auto *field = dialog.findChild<QLineEdit *>())
+        field->setMinimumWidth(std::max(WidthForTitle(title), AddressWidth));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 QString QtUiServices::ShowFileDialog(const FileDialogRequest &request, QWidget *owner) {

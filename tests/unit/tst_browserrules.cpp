@@ -1,6 +1,11 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
 #include <QTest>
+#include <QTimer>
 
+#include "app/QtUiServices.h"
 #include "app/UiServices.h"
 #include "browser/BrowserLayout.h"
 #include "browser/Navigation.h"
@@ -105,6 +110,28 @@ private slots:
         QFETCH(QString, pairs);
         QFETCH(QString, filters);
         QCOMPARE(QtFilterFromPairs(pairs), filters);
+    }
+
+    // The message box and the input box are wide enough for their whole title.
+    void boxesShowTheirWholeTitle() {
+        const QString title = QStringLiteral("Webvane: Image Properties");
+        const int titleWidth = QFontMetrics(QApplication::font()).horizontalAdvance(title);
+        QList<int> widths;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                widths << box->width();
+                box->reject();
+            }
+        });
+        closer.start(10);
+        QtUiServices services;
+        services.MsgBox(QStringLiteral("1 x 1"), title, MsgButtons::Ok, MsgIcon::None);
+        QCOMPARE(services.InputBox(QStringLiteral("Address:"), title, QString()), std::nullopt);
+        QCOMPARE(widths.size(), 2);
+        // Room for the frame's buttons beside the title.
+        for (const int width : widths)
+            QVERIFY2(width >= titleWidth + 128, qPrintable(QString::number(width)));
     }
 };
 
