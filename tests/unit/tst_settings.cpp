@@ -7,6 +7,7 @@
 #include "app/AppState.h"
 #include "app/Settings.h"
 #include "app/TextFile.h"
+#include "app/modMain.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 
@@ -265,6 +266,24 @@ private slots:
         // No temporary file is left beside it.
         QCOMPARE(QDir(dir_.path()).entryList({"webvane2.ini*"}, QDir::Files | QDir::Hidden),
                  QStringList{"webvane2.ini"});
+    }
+
+    // The program's directory as the settings and history paths take it.
+    void executableDirectory_data() {
+        QTest::addColumn<QString>("dirPath");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("without separator") << "/opt/webvane"
+                                           << "/opt/webvane/";
+        QTest::newRow("with separator") << "/opt/webvane/"
+                                        << "/opt/webvane/";
+        QTest::newRow("root") << "/"
+                              << "/";
+    }
+
+    void executableDirectory() {
+        QFETCH(QString, dirPath);
+        QFETCH(QString, expected);
+        QCOMPARE(ExecutableDirectory(dirPath), expected);
     }
 };
 
