@@ -132,7 +132,10 @@ int WriteTextLines(const QString &path, const QStringList &lines) {
     // written in place, as there is no room for a replacement beside it.
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) return FileErrorFor(path, true);
-    if (file.write(bytes) != bytes.size()) {
+    // A short text may still sit in the write buffer, so a failure can show
+    // only when it is flushed; commit alone would put the cut file in place
+    // of the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return FileError::DeviceIo;
     }

@@ -150,8 +150,8 @@ private slots:
         ResetAppState();
     }
 
-    // Before Load: the captions, the first tab with its frame, the design
-    // selections, the hot-key box, and the outer size.
+    // Before Load: the window caption, the tabs, the first tab with its
+    // frame, the design selections, the hot-key box, and the outer size.
     void designState() {
         frmOptions options;
         options.show();
@@ -169,11 +169,6 @@ private slots:
         QCOMPARE(options.tsOptions->currentIndex(), 0);
         QVERIFY(options.fBrowser->isVisible());
         QVERIFY(!options.fHotKey->isVisible());
-        QCOMPARE(options.fBrowser->title(), QStringLiteral("Browser"));
-        QCOMPARE(options.fHotKey->title(), QStringLiteral("Hot-Key"));
-        QCOMPARE(options.cHotKey->text(), QStringLiteral("enable Hot-Key "));
-        QCOMPARE(options.oHotKey3->text(), QStringLiteral("unload application"));
-        QCOMPARE(options.oBrowser1->text(), QStringLiteral("automatically cancel this action"));
         QVERIFY(options.oBrowser2->isChecked());
         QVERIFY(!options.UpdateHistory->isChecked());
         QVERIFY(options.cHotKey->isChecked());
@@ -192,6 +187,50 @@ private slots:
         const double tx = TwipsPerPixelX(&options), ty = TwipsPerPixelY(&options);
         QTRY_VERIFY(qAbs(OuterWidthTwips(&options) - 5775) <= tx);
         QTRY_VERIFY(qAbs(OuterHeightTwips(&options) - 5490) <= ty);
+    }
+
+    // The caption of every frame, label, check box, option button and
+    // button, blanks included.
+    void captions_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        const char *const rows[][2] = {
+            {"fBrowser", "Browser"},
+            {"lblBrowser1", "When browser is trying to open new window:"},
+            {"oBrowser1", "automatically cancel this action"},
+            {"oBrowser2", "prompt for action"},
+            {"oBrowser3", "allow to open it"},
+            {"lblHist", "Indicate file, where all visited site addresses will be saved:"},
+            {"lblBrowser", "Specify application behavior:"},
+            {"UpdateHistory", "automatically update history"},
+            {"fHotKey", "Hot-Key"},
+            {"cHotKey", "enable Hot-Key "},
+            {"lblHotKey1", "Hot-Key keyboard code (ASCII):"},
+            {"lblHotKey2", "Indicate action to perform, when Hot-Key is pressed:"},
+            {"oHotKey1", "minimize all windows"},
+            {"oHotKey2", "hide all windows"},
+            {"oHotKey3", "unload application"},
+            {"cbApply", "Apply"},
+            {"cbCancel", "Cancel"},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
+    }
+
+    void captions() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        frmOptions options;
+        QWidget *control = options.findChild<QWidget *>(name);
+        QVERIFY(control);
+        if (auto *label = qobject_cast<QLabel *>(control))
+            QCOMPARE(label->text(), caption);
+        else if (auto *button = qobject_cast<QAbstractButton *>(control))
+            QCOMPARE(button->text(), caption);
+        else if (auto *frame = qobject_cast<QGroupBox *>(control))
+            QCOMPARE(frame->title(), caption);
+        else
+            QFAIL("not a captioned control");
     }
 
     // Load: every setting value and the controls it gives. Values outside

@@ -1,9 +1,13 @@
+#include <sys/resource.h>
+
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include "app/AppState.h"
 #include "app/Settings.h"
 #include "app/TextFile.h"
+#include "app/modMain.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 
@@ -237,6 +241,49 @@ private slots:
         SaveSettings();
         QVERIFY(!QFile::exists(SettingsFilePath()));
         QCOMPARE(ui.msgCalls.size(), 0);
+    }
+
+    void aFailedWriteKeepsTheOldFile() {
+        // The file system refuses to let the file grow past 512 bytes, about
+        // half the new settings, so the write fails in the middle (as on a
+        // full disk).
+        const QByteArray old = "[Webvane2 Settings]\r\nHotKey = 65\r\n";
+        WriteSettings(old);
+        App().HistoryFile = QString(1000, QLatin1Char('h'));
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 512;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        ScriptedUiServices ui;
+        SaveSettings();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QCOMPARE(ReadSettings(), old);
+        QCOMPARE(ui.msgCalls.size(), 0);
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(dir_.path()).entryList({"webvane2.ini*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"webvane2.ini"});
+    }
+
+    // The program's directory as the settings and history paths take it.
+    void executableDirectory_data() {
+        QTest::addColumn<QString>("dirPath");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("without separator") << "/opt/webvane"
+                                           << "/opt/webvane/";
+        QTest::newRow("with separator") << "/opt/webvane/"
+                                        << "/opt/webvane/";
+        QTest::newRow("root") << "/"
+                              << "/";
+    }
+
+    void executableDirectory() {
+        QFETCH(QString, dirPath);
+        QFETCH(QString, expected);
+        QCOMPARE(ExecutableDirectory(dirPath), expected);
     }
 };
 
