@@ -351,12 +351,13 @@ private slots:
                  QByteArray("Webvane") + '\0' + QByteArray(56, ' '));
     }
 
-    // A left or right click on the icon in the notification area opens the
-    // main window's tray menu.
+    // A left, right or double click on the icon in the notification area
+    // opens the main window's tray menu.
     void activationOpensTrayMenu_data() {
         QTest::addColumn<QStringList>("click");
         QTest::newRow("left click") << QStringList{"click", "1"};
         QTest::newRow("right click") << QStringList{"click", "3"};
+        QTest::newRow("double click") << QStringList{"click", "--repeat", "2", "1"};
     }
 
     void activationOpensTrayMenu() {
