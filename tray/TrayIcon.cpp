@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <cstring>
@@ -52,12 +53,35 @@ QString TipOf(const TrayIconData &data) {
     return QString::fromLatin1(data.szTip.data(), length);
 }
 
+// An open tray menu takes every press, also one on the icon, and closes on
+// it. A press on one of the icons asks for the menu again, so the menu stays
+// open: a double click on the icon then ends with the menu open, as a
+// single click does.
+class KeepTrayMenuOverIcons : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick)
+            return false;
+        const auto *menu = static_cast<QWidget *>(watched);
+        const QPoint at = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        if (menu->rect().contains(menu->mapFromGlobal(at))) return false;
+        for (const QPointer<QSystemTrayIcon> &icon : std::as_const(Icons()))
+            if (icon && icon->geometry().contains(at)) return true;
+        return false;
+    }
+};
+
 // Pops up the tray menu of the window that holds `pictureBox`. Once that
 // window is gone the icon has no menu, and activity over it does nothing.
 void PopupTrayMenu(const QPointer<QLabel> &pictureBox) {
     if (!pictureBox) return;
     frmMain *window = qobject_cast<frmMain *>(pictureBox->window());
-    if (window && window->mnuSysTray) window->mnuSysTray->popup(QCursor::pos());
+    if (!window || !window->mnuSysTray) return;
+    static KeepTrayMenuOverIcons keepOpen;
+    window->mnuSysTray->installEventFilter(&keepOpen);
+    window->mnuSysTray->popup(QCursor::pos());
 }
 
 // Adds or deletes the icon that `data` names by picture box and id. The

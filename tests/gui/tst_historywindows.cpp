@@ -435,6 +435,47 @@ private slots:
         QCOMPARE(Content(QStringLiteral("history.txt")), HistoryBytes(fileEntries_));
     }
 
+    // Closing the editor by its title bar is Cancel: none of the edits to
+    // the entries or the settings reaches the list, the file or the settings.
+    void leavingWithoutApplyKeepsEverything_data() {
+        QTest::addColumn<bool>("titleBar");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("title bar close") << true;
+    }
+
+    void leavingWithoutApplyKeepsEverything() {
+        QFETCH(bool, titleBar);
+        ScriptedUiServices ui;
+        StartMainWindow();
+        App().MainWindow->cAddress->addItem(QStringLiteral("http://unsaved.example/"));
+        const QStringList list = MainList();
+        const QByteArray settings = Content(QStringLiteral("webvane2.ini"));
+        auto editor = OpenEditor();
+        Select(editor.get(), 0);
+        QTest::mouseClick(editor->Command3, Qt::LeftButton);
+        ui.inputAnswers << QString("http://added.example/");
+        QTest::mouseClick(editor->Command1, Qt::LeftButton);
+        editor->tbHist->setText(QStringLiteral("Other History.txt"));
+        QTest::mouseClick(editor->UpdateHistory, Qt::LeftButton, {},
+                          QPoint(6, editor->UpdateHistory->height() / 2));
+        QVERIFY(!editor->UpdateHistory->isChecked());
+
+        if (titleBar)
+            editor->close();
+        else
+            QTest::mouseClick(editor->Command7, Qt::LeftButton);
+
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(editor->result(), int(QDialog::Rejected));
+        QCOMPARE(Texts(ui), QStringList{W1});
+        QCOMPARE(App().HistoryFile, QStringLiteral("history.txt"));
+        QVERIFY(App().UpdateHistory);
+        QCOMPARE(MainList(), list);
+        QCOMPARE(Content(QStringLiteral("history.txt")), HistoryBytes(fileEntries_));
+        QVERIFY(!QFile::exists(PathOf(QStringLiteral("Other History.txt"))));
+        QCOMPARE(Content(QStringLiteral("webvane2.ini")), settings);
+    }
+
     void apply_data() {
         QTest::addColumn<QByteArray>("file");  // what the new name names
         QTest::addColumn<QList<MsgAnswer>>("answers");

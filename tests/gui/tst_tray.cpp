@@ -319,6 +319,30 @@ private slots:
         }
     }
 
+    // Once the main window is unloaded its tray menu is gone and nothing
+    // could show a hidden window again: Hide minimizes instead, also while
+    // the unloaded main window still awaits its deletion.
+    void hideWithoutMainWindowMinimizes_data() {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("main window unloaded") << false;
+        QTest::newRow("main window deleted") << true;
+    }
+
+    void hideWithoutMainWindowMinimizes() {
+        QFETCH(bool, deleted);
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("no notification area");
+        LoadWindows(2);
+        main_->close();
+        if (deleted)
+            QTRY_VERIFY(!main_);
+        else
+            QVERIFY(main_ && main_->IsUnloaded());
+        extra_[0]->mnuHide->trigger();
+        QTRY_VERIFY(!main_);
+        QVERIFY(extra_[0]->isVisible() && extra_[0]->isMinimized());
+        QVERIFY(extra_[1]->isVisible() && !extra_[1]->isMinimized());
+    }
+
     // Show brings back hidden windows as they were: a window minimized
     // before it was hidden comes back minimized.
     void trayShowKeepsWindowStates() {
@@ -351,12 +375,13 @@ private slots:
                  QByteArray("Webvane") + '\0' + QByteArray(56, ' '));
     }
 
-    // A left or right click on the icon in the notification area opens the
-    // main window's tray menu.
+    // A left, right or double click on the icon in the notification area
+    // opens the main window's tray menu.
     void activationOpensTrayMenu_data() {
         QTest::addColumn<QStringList>("click");
         QTest::newRow("left click") << QStringList{"click", "1"};
         QTest::newRow("right click") << QStringList{"click", "3"};
+        QTest::newRow("double click") << QStringList{"click", "--repeat", "2", "1"};
     }
 
     void activationOpensTrayMenu() {
