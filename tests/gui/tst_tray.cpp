@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QCursor>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -21,6 +22,13 @@
 #include "tray/TrayIcon.h"
 
 namespace {
+
+// Moves the pointer to `at` and waits until it is there. (xdotool's own
+// --sync waits seconds when the pointer is already in place.)
+void PointAt(QPoint at) {
+    QVERIFY(XDoToolWithEvents({"mousemove", QString::number(at.x()), QString::number(at.y())}));
+    QTRY_COMPARE(QCursor::pos(), at);
+}
 
 constexpr qint32 Escape = 27;
 
@@ -391,8 +399,7 @@ private slots:
         QSystemTrayIcon *icon = TrayIcons().first();
         QTRY_VERIFY(icon->geometry().isValid());
         const QPoint centre = icon->geometry().center();
-        QVERIFY(XDoToolWithEvents(
-            {"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}));
+        PointAt(centre);
         QVERIFY(XDoToolWithEvents(click));
         QTRY_VERIFY(main_->mnuSysTray->isVisible());
         QCOMPARE(main_->mnuSysTray->actions().size(), 8);
@@ -411,8 +418,8 @@ private slots:
         QVERIFY(icon->isVisible());
         QSignalSpy activated(icon, &QSystemTrayIcon::activated);
         const QPoint centre = icon->geometry().center();
-        QVERIFY(XDoToolWithEvents({"mousemove", "--sync", QString::number(centre.x()),
-                                   QString::number(centre.y()), "click", "1"}));
+        PointAt(centre);
+        QVERIFY(XDoToolWithEvents({"click", "1"}));
         QTRY_VERIFY(!activated.isEmpty());
         QVERIFY(!QApplication::activePopupWidget());
         QVERIFY(extra_[0]);
