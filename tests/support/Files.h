@@ -1,6 +1,7 @@
 #pragma once
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <csignal>
 
 // A test's own files: what is at a path, given or read back as bytes, with
 // two stand-ins for tables of cases.
@@ -49,4 +51,21 @@ bool AsOrdinaryUser(Step step) {
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
+}
+
+// Runs `step` while no file may grow past `bytes` (a write beyond fails as on
+// a full disk), then lifts the limit again. False when the limit could not
+// be set.
+template <typename Step>
+bool WithFileSizeLimit(rlim_t bytes, Step step) {
+    struct rlimit saved;
+    if (::getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
+    struct rlimit small = saved;
+    small.rlim_cur = bytes;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const bool limited = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    if (limited) step();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    return limited;
 }

@@ -1,11 +1,8 @@
-#include <sys/resource.h>
-
 #include <QComboBox>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 
 #include "app/AppState.h"
 #include "app/TextFile.h"
@@ -397,17 +394,9 @@ private slots:
         const QByteArray old = HistoryBytes({"http://old.example/"});
         Place(App().HistoryFile, old);
         HistoryListIs(ManyAddresses(1000));
-        struct rlimit saved;
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 4096;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         ScriptedUiServices ui;
         ui.msgAnswers << MsgAnswer::Yes;
-        SaveHistory();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        QVERIFY(WithFileSizeLimit(4096, [] { SaveHistory(); }));
 
         ExpectOneBox(ui, S1, "Webvane: Saving History...", MsgButtons::YesNo);
         QCOMPARE(Content(App().HistoryFile), old);

@@ -1,13 +1,11 @@
-#include <sys/resource.h>
-
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 
 #include "app/AppState.h"
 #include "app/Settings.h"
 #include "app/TextFile.h"
 #include "app/modMain.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 
@@ -250,16 +248,8 @@ private slots:
         const QByteArray old = "[Webvane2 Settings]\r\nHotKey = 65\r\n";
         WriteSettings(old);
         App().HistoryFile = QString(1000, QLatin1Char('h'));
-        struct rlimit saved;
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 512;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         ScriptedUiServices ui;
-        SaveSettings();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        QVERIFY(WithFileSizeLimit(512, [] { SaveSettings(); }));
 
         QCOMPARE(ReadSettings(), old);
         QCOMPARE(ui.msgCalls.size(), 0);
