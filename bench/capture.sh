@@ -12,20 +12,8 @@ shots="${SHOTS:-20}"
 runs="${RUNS:-5}"
 out="$(mktemp -d)"
 
-screen_pid=""
-cleanup() {
-  [ -n "$screen_pid" ] && kill "$screen_pid" 2>/dev/null && wait "$screen_pid" 2>/dev/null
-  rm -rf "$out"
-}
-trap cleanup EXIT
-n=$(free_display_number)
-Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-screen_pid=$!
-export DISPLAY=":$n"
-for _ in $(seq 1 100); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
+trap 'stop_display; rm -rf "$out"' EXIT
+start_xvfb 1920x1080x24
 
 # median_ms COMMAND...: the median wall time of `runs` runs, in milliseconds.
 median_ms() {

@@ -4,13 +4,13 @@
 
 WEBVANE_DISPLAY_PIDS=()
 
-start_display() {
-  [ -n "${DISPLAY:-}" ] && return 0
-  # Xvfb picks a free display number itself and writes it once it takes
-  # connections, so two runs cannot race for the same number.
+# start_xvfb WxHxDEPTH: starts Xvfb with one screen of that size and exports
+# DISPLAY. Xvfb picks a free display number itself and writes it once it
+# takes connections, so two runs cannot race for the same number.
+start_xvfb() {
   local number_file n i
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   WEBVANE_DISPLAY_PIDS+=($!)
   for i in $(seq 1 100); do
     grep -q '[0-9]' "$number_file" && break
@@ -23,6 +23,12 @@ start_display() {
     return 1
   fi
   export DISPLAY=":$n"
+}
+
+start_display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  start_xvfb 1280x1024x24 || return 1
+  local i
   openbox >/dev/null 2>&1 &
   WEBVANE_DISPLAY_PIDS+=($!)
   trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 24 >/dev/null 2>&1 &
