@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/Forms.h"
 #include "app/Twips.h"
@@ -28,6 +31,9 @@ constexpr int MinOuterWidthTwips = 5490;
 constexpr int MinOuterHeightTwips = 5520;
 // Border of the boxes around the picture and the scroll bars, in pixels.
 constexpr int BoxBorder = 2;
+// What an arrow of a scroll bar, or a notch of the wheel per line it
+// scrolls, moves the picture by, in pixels: as in Qt's scroll areas.
+constexpr int ScrollLineStep = 20;
 
 // The selection rectangle: a dotted outline, no fill, transparent to the
 // mouse so that the picture below gets every press.
@@ -117,6 +123,7 @@ frmArea::frmArea() {
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
     HScroll1->setGeometry(BoxBorder, BoxBorder, 317, 17);
     Picture4 = MakeBox(this, "Picture4", QRect(330, 282, 21, 21));
+    for (QScrollBar *bar : {VScroll1, HScroll1}) bar->setSingleStep(ScrollLineStep);
     connect(VScroll1, &QScrollBar::valueChanged, this, &frmArea::OnVScroll);
     connect(HScroll1, &QScrollBar::valueChanged, this, &frmArea::OnHScroll);
 
@@ -239,6 +246,9 @@ void frmArea::LayOut() {
     VScroll1->setValue(0);
     HScroll1->setValue(0);
     SetViewScrollMaxima();
+    // A click in a trough pages by the part of the picture that is shown.
+    VScroll1->setPageStep(std::max(view_->height(), 1));
+    HScroll1->setPageStep(std::max(view_->width(), 1));
 }
 
 void frmArea::OnVScroll(int value) {
@@ -314,6 +324,14 @@ void frmArea::Image1MouseUp(int, double x, double y) {
 bool frmArea::eventFilter(QObject *watched, QEvent *event) {
     if (watched != Image1) return QWidget::eventFilter(watched, event);
     const auto type = event->type();
+    // The wheel over the picture scrolls it: up and down, or sideways for a
+    // wheel that turns that way.
+    if (type == QEvent::Wheel) {
+        const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
+        QScrollBar *bar = std::abs(delta.x()) > std::abs(delta.y()) ? HScroll1 : VScroll1;
+        QCoreApplication::sendEvent(bar, event);
+        return true;
+    }
     // A quick second press arrives as a double click: it is a press like any.
     const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {

@@ -1,5 +1,6 @@
 #include "capture/modShot.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
@@ -27,12 +28,27 @@ QPoint FrameOrigin(const QWidget *window) {
     return frame.topLeft();
 }
 
+// Draws the program's visible windows again, at once. A menu that has just
+// closed keeps its pixels on the X screen until the windows below it have
+// repainted, which they do only once their expose events are handled, after
+// the command the menu ran: drawn now, a capture shows the windows as the
+// user sees them, without the menu. Requests reach the server in order, so
+// the new pixels are there before the screen is read.
+void RedrawProgramWindows() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->isVisible() && !window->isMinimized() && window->windowType() != Qt::Popup)
+            window->repaint();
+    }
+}
+
 // Reads the root window at `rect` (program pixels, from the screen's
 // corner); what lies off the screen stays black.
 Picture GrabRect(const QRect &rect) {
     if (rect.width() <= 0 || rect.height() <= 0) return Picture();
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen) return Picture();
+    RedrawProgramWindows();
     return Picture(GrabScreenPixels(screen, rect), rect.size());
 }
 

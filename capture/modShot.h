@@ -48,8 +48,9 @@ private:
 // origin is the primary screen's top-left corner (the desktop window);
 // otherwise it is the window's outer frame corner, or with `clientArea` the
 // corner inside the frame. Positions and sizes are in the program's pixels.
-// Parts of the rectangle off the screen come out black; a zero or negative
-// width or height gives an empty picture.
+// The program's own windows are drawn again first, so that a menu that has
+// just closed is not in the picture. Parts of the rectangle off the screen
+// come out black; a zero or negative width or height gives an empty picture.
 Picture CaptureWindow(const QWidget *window, bool clientArea, int left, int top, int width,
                       int height);
 // The whole primary screen.

@@ -84,6 +84,14 @@ frmAbout::frmAbout() : QDialog(nullptr, FixedDialogFlags) {
     Line1 = separator->shadow;
     Line2 = separator->highlight;
 
+    Warning =
+        MakeLabel("Warning",
+                  QStringLiteral("Warning: this program is protected by copyright law. "
+                                 "Copyright \u00a9 the Webvane authors; all rights reserved."),
+                  this);
+    Warning->setWordWrap(true);
+    Warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
     cbOK = new QPushButton(QStringLiteral("OK"), this);
     cbOK->setObjectName(QStringLiteral("cbOK"));
     cbOK->setDefault(true);
@@ -107,8 +115,8 @@ frmAbout::frmAbout() : QDialog(nullptr, FixedDialogFlags) {
     top->addLayout(column, 1);
 
     auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(cbOK);
+    bottom->addWidget(Warning, 1);
+    bottom->addWidget(cbOK, 0, Qt::AlignTop);
 
     auto *outer = new QVBoxLayout(this);
     outer->addLayout(top, 1);

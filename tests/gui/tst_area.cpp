@@ -271,6 +271,43 @@ private slots:
         QCOMPARE(area.Shape1->geometry(), QRect(150, 150, 40, 20));
     }
 
+    // The picture scrolls as any scroll view does: the wheel over it moves
+    // it, and a click in a trough pages by the part that is shown.
+    void wheelAndTroughScrollThePicture() {
+        frmArea &area = Open();
+        // Laid out for its final size: a later layout would scroll back.
+        QTRY_VERIFY(HasFrame(&area) && OuterWidthTwips(&area) >= 5490 &&
+                    OuterHeightTwips(&area) >= 5520 &&
+                    area.Picture1->size() == area.size() - QSize(37, 102));
+        Drag(area, QPoint(100, 80), QPoint(140, 120));
+        const auto wheel = [&](QPoint delta) {
+            const QPointF at(50, 50);
+            QWheelEvent event(at, area.Image1->mapToGlobal(at), QPoint(), delta, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(area.Image1, &event);
+        };
+        wheel(QPoint(0, -120));
+        const int down = area.VScroll1->value();
+        QVERIFY2(down >= 20, qPrintable(QString::number(down)));
+        QCOMPARE(area.Image1->pos(), QPoint(0, -down));
+        QCOMPARE(area.Shape1->geometry(), QRect(100, 80 - down, 40, 40));
+        wheel(QPoint(-120, 0));
+        QVERIFY(area.HScroll1->value() >= 20);
+        QCOMPARE(area.Image1->x(), -area.HScroll1->value());
+        wheel(QPoint(0, 120));
+        QCOMPARE(area.VScroll1->value(), 0);
+
+        // A click in the trough below the thumb pages by the view's height.
+        const QWidget *view = area.Image1->parentWidget();
+        QTest::mouseClick(area.VScroll1, Qt::LeftButton, {},
+                          QPoint(area.VScroll1->width() / 2, area.VScroll1->height() - 25));
+        QCOMPARE(area.VScroll1->value(), view->height());
+        area.HScroll1->setValue(0);
+        QTest::mouseClick(area.HScroll1, Qt::LeftButton, {},
+                          QPoint(area.HScroll1->width() - 25, area.HScroll1->height() / 2));
+        QCOMPARE(area.HScroll1->value(), view->width());
+    }
+
     void resizeLaysOutAndHidesTheSelection() {
         frmArea &area = Open();
         Drag(area, QPoint(10, 10), QPoint(50, 50));

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QImageReader>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -249,6 +250,36 @@ private slots:
         }
         QCOMPARE(ui.fileCalls.size(), 1);
         QCOMPARE(ui.fileCalls[0].title, QString("Save Picture As..."));
+    }
+
+    // The menu the command was chosen from has closed: the picture shows
+    // what lies below it, not the menu the screen still held.
+    void menuOfTheCommandIsNotInThePicture() {
+        ScriptedUiServices ui;
+        frmMain window;
+        PatternWindow pattern(QRect(400, 300, 300, 240));
+        pattern.show();
+        QTRY_VERIFY(PatternOnScreen(pattern));
+        QMenu menu;
+        menu.addAction(window.mnuDesktop);
+        menu.popup(pattern.mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        const QRect shown = menu.geometry();
+        const QPoint inside = shown.topLeft() + QPoint(5, 5);
+        QTRY_VERIFY(PixelColour(CaptureScreen().pixels(), inside.x(), inside.y()) !=
+                    PatternWindow::TopLeft);
+        ui.fileAnswers << PathOf("screen.bmp");
+        menu.setActiveAction(window.mnuDesktop);
+        QTest::keyClick(&menu, Qt::Key_Return);
+
+        QCOMPARE(ui.fileCalls.size(), 1);
+        const QImage saved(PathOf("screen.bmp"), "BMP");
+        QVERIFY(!saved.isNull());
+        const QPoint corner = pattern.mapToGlobal(QPoint(0, 0));
+        for (const QPoint p : {inside, shown.center(), shown.bottomRight() - QPoint(3, 3)}) {
+            QCOMPARE(PixelColour(saved, p.x(), p.y()),
+                     pattern.ColourAt(p.x() - corner.x(), p.y() - corner.y()));
+        }
     }
 
     void cancelledDialogWritesNothing() {

@@ -556,6 +556,18 @@ private slots:
         const double tx = TwipsPerPixelX(about), ty = TwipsPerPixelY(about);
         QTRY_VERIFY(qAbs(OuterWidthTwips(about) - 5055) <= tx);
         QTRY_VERIFY(qAbs(OuterHeightTwips(about) - 3255) <= ty);
+        // The notices: who owns the program, and the warning beside OK below
+        // the separator, each shown whole.
+        QVERIFY(about->Warning);
+        QVERIFY(about->Warning->isVisible());
+        QVERIFY(about->Warning->text().startsWith(QStringLiteral("Warning: ")));
+        QVERIFY(about->Warning->text().contains(QStringLiteral("Copyright")));
+        const QRect warning(about->Warning->mapTo(about, QPoint()), about->Warning->size());
+        QVERIFY(about->rect().contains(warning));
+        QVERIFY(warning.top() > line1.y());
+        QVERIFY(warning.right() < about->cbOK->mapTo(about, QPoint()).x());
+        QVERIFY(about->Warning->height() >=
+                about->Warning->heightForWidth(about->Warning->width()));
         if (byTitleBar)
             about->close();
         else
