@@ -22,6 +22,25 @@ int WidthForTitle(const QString &title) {
     return QFontMetrics(QApplication::font()).horizontalAdvance(title) * 5 / 4 + 128;
 }
 
+// A line end written as CR LF, LF CR, or a lone CR or LF is one line break:
+// a label would show a CR beside an LF as a second, empty line.
+QString OneBreakPerLineEnd(const QString &text) {
+    QString lines;
+    lines.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n') {
+            lines += c;
+            continue;
+        }
+        lines += u'\n';
+        if (i + 1 < text.size() && (text[i + 1] == u'\r' || text[i + 1] == u'\n') &&
+            text[i + 1] != c)
+            ++i;
+    }
+    return lines;
+}
+
 }  // namespace
 
 UiServices &Ui() { return *current; }
@@ -47,7 +66,7 @@ QString QtFilterFromPairs(const QString &filter) {
 MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgButtons buttons,
                                MsgIcon icon) {
     QMessageBox box(icon == MsgIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title,
-                    text);
+                    OneBreakPerLineEnd(text));
     // The text can quote a line of a file: it is shown as it stands.
     box.setTextFormat(Qt::PlainText);
     if (buttons == MsgButtons::YesNo) {

@@ -2,6 +2,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -132,6 +134,36 @@ private slots:
         // Room for the frame's buttons beside the title.
         for (const int width : widths)
             QVERIFY2(width >= titleWidth + 128, qPrintable(QString::number(width)));
+    }
+
+    // Every line end of a message, in either order of CR and LF, shows as
+    // one line break.
+    void messageLinesBreakOnce_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("LF CR") << "a\n\rb\n\rc"
+                               << "a\nb\nc";
+        QTest::newRow("CR LF") << "a\r\nb"
+                               << "a\nb";
+        QTest::newRow("lone LF and CR") << "a\nb\rc"
+                                        << "a\nb\nc";
+        QTest::newRow("empty line") << "a\n\r\n\rb"
+                                    << "a\n\nb";
+        QTest::newRow("LF LF") << "a\n\nb"
+                               << "a\n\nb";
+    }
+
+    void messageLinesBreakOnce() {
+        QFETCH(QString, text);
+        QString label;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+            box->accept();
+        });
+        QtUiServices().MsgBox(text, QStringLiteral("Webvane"), MsgButtons::Ok, MsgIcon::None);
+        QTEST(label, "shown");
     }
 };
 
