@@ -330,6 +330,9 @@ bool frmMain::event(QEvent *event) {
     // The window is gone once its deletion has been handled.
     if (event->type() == QEvent::DeferredDelete) return QMainWindow::event(event);
     const bool handled = QMainWindow::event(event);
+    // A minimized window is not laid out, and its restore brings no resize
+    // when its size changed meanwhile: the restore lays it out.
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()) ArrangeBrowserWindow(this);
     // The window manager reports the frame with a move once it has framed
     // the window: the design size then becomes the outer size, unless the
     // window has been resized meanwhile.

@@ -194,6 +194,24 @@ private slots:
         QVERIFY(OuterWidthTwips(w) <= 7200 + 15 && OuterHeightTwips(w) <= 5400 + 15);
     }
 
+    // A window resized while minimized is laid out again once restored.
+    void restoredAfterResizeWhileMinimized() {
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        QTRY_VERIFY(HasFrame(w));
+        w->showMinimized();
+        QTRY_VERIFY(w->isMinimized());
+        const int width = w->width() + 100;
+        w->resize(width, w->height() + 60);
+        QTRY_COMPARE(w->innerArea()->width(), width);
+        w->showNormal();
+        QTRY_VERIFY(!w->isMinimized());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QWidget *inner = w->innerArea();
+        QTRY_COMPARE(w->wbBrowser->geometry(), QRect(0, 71, inner->width(), inner->height() - 71));
+        QCOMPARE(w->cAddress->width(), inner->width());
+    }
+
     void menuTree() {
         frmMain *w = OpenMain();
         QVERIFY(w);
