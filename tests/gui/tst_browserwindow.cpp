@@ -494,6 +494,25 @@ private slots:
         QCOMPARE(BrowserWindows().size(), 3);
     }
 
+    // A new window unloaded while File > New > Window lets events run (the
+    // hot key or the tray can do it) is not shown after its unload.
+    void newWindowUnloadedWhileOpening() {
+        ScriptedUiServices ui;
+        frmMain *main = OpenMain();
+        QVERIFY(main);
+        QTimer::singleShot(0, [] {
+            if (frmMain *w = App().ExtraWindows[1].window) w->Unload();
+        });
+        main->mnuWindow->trigger();
+        QCOMPARE(ui.doEventsCalls, 1);
+        const QPointer<frmMain> extra = App().ExtraWindows[1].window.data();
+        QVERIFY(!extra || (extra->IsUnloaded() && !extra->isVisible()));
+        FlushDeletes();
+        QVERIFY(!extra);
+        QCOMPARE(App().ExtraWindowCount, 1);
+        QCOMPARE(BrowserWindows(), QList<frmMain *>{main});
+    }
+
     void fileOpen() {
         ScriptedUiServices ui;
         frmMain *w = OpenMain();
