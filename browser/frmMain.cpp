@@ -360,6 +360,7 @@ void frmMain::closeEvent(QCloseEvent *event) {
     }
     SaveSettings();
     SaveHistory();
+    if (IsMainWindow()) RevealHiddenWindows();
     // A dialog of this window still open (the hot key can unload a window
     // while its file dialog shows) goes with the window.
     for (QDialog *dialog : findChildren<QDialog *>()) {

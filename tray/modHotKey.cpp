@@ -78,6 +78,14 @@ void VisitExtraWindows(WindowAction action) {
     }
 }
 
+void RevealHiddenWindows() {
+    AppState &app = App();
+    for (int i = 1; i <= app.ExtraWindowCount; ++i) {
+        frmMain *window = app.ExtraWindows[i].window;
+        if (window && !window->IsUnloaded() && window->isHidden()) MinimizeWindow(window);
+    }
+}
+
 void HotKeyTick(frmMain *window) {
     HandlerScope scope(window->Handlers());
     const qint32 status = App().HotKeyStatus;

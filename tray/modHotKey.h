@@ -27,6 +27,10 @@ void ApplyWindowAction(frmMain *window, WindowAction action);
 // whose window was unloaded gets a fresh window for every action but unload.
 void VisitExtraWindows(WindowAction action);
 
+// Once the main window is unloaded no tray menu can show a hidden window
+// again: shows every hidden additional window minimized.
+void RevealHiddenWindows();
+
 // One tick of `window`'s polling timer.
 void HotKeyTick(frmMain *window);
 

@@ -351,6 +351,19 @@ private slots:
         QVERIFY(extra_[1]->isVisible() && !extra_[1]->isMinimized());
     }
 
+    // A window hidden when the main window unloads could not be shown again:
+    // it comes back minimized.
+    void hiddenWindowsReturnWhenMainWindowUnloads() {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("no notification area");
+        LoadWindows(2);
+        extra_[0]->mnuHide->trigger();
+        QVERIFY(extra_[0]->isHidden());
+        main_->close();
+        QTRY_VERIFY(!main_);
+        QVERIFY(extra_[0]->isVisible() && extra_[0]->isMinimized());
+        QVERIFY(extra_[1]->isVisible() && !extra_[1]->isMinimized());
+    }
+
     // Show brings back hidden windows as they were: a window minimized
     // before it was hidden comes back minimized.
     void trayShowKeepsWindowStates() {
