@@ -43,6 +43,9 @@ bool CanHideWindows() {
 }
 
 void ApplyWindowAction(frmMain *window, WindowAction action) {
+    // A window whose unload has run (also one unloaded while a command let
+    // events run) is on its way out: it is not shown, hidden or minimized.
+    if (window->IsUnloaded()) return;
     switch (action) {
         case WindowAction::Minimize:
             MinimizeWindow(window);
@@ -110,7 +113,7 @@ void TrayHideClick(frmMain *window) {
 void TrayShowClick(frmMain *window) {
     HandlerScope scope(window->Handlers());
     VisitExtraWindows(WindowAction::Show);
-    window->show();
+    ApplyWindowAction(window, WindowAction::Show);
 }
 
 void TrayCloseClick(frmMain *window) {

@@ -18,8 +18,7 @@ std::optional<WindowAction> HotKeyAction(qint32 hotKeyStatus);
 bool CanHideWindows();
 
 // Applies `action` to one loaded window. Hide minimizes when hidden windows
-// could not be brought back; unloading a window already unloaded does
-// nothing.
+// could not be brought back; no action reaches a window already unloaded.
 void ApplyWindowAction(frmMain *window, WindowAction action);
 
 // Applies `action` to the additional windows of registry slots 1 to
