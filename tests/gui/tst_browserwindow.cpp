@@ -16,6 +16,8 @@
 #include "app/Settings.h"
 #include "app/Twips.h"
 #include "app/WindowLifetime.h"
+#include "app/WindowState.h"
+#include "browser/ExtraWindows.h"
 #include "browser/ImageList.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
@@ -210,6 +212,34 @@ private slots:
         const QWidget *inner = w->innerArea();
         QTRY_COMPARE(w->wbBrowser->geometry(), QRect(0, 71, inner->width(), inner->height() - 71));
         QCOMPARE(w->cAddress->width(), inner->width());
+    }
+
+    // A window that starts maximized or minimized gets the design size as
+    // its outer size once restored, laid out as any other.
+    void newWindowRestoredToDesignSize_data() {
+        QTest::addColumn<int>("state");
+        QTest::newRow("maximized") << 2;
+        QTest::newRow("minimized") << 1;
+    }
+    void newWindowRestoredToDesignSize() {
+        QFETCH(int, state);
+        ScriptedUiServices ui;
+        frmMain *main = OpenMain();
+        QVERIFY(main);
+        OpenExtraWindow(main->cAddress, state);
+        frmMain *w = App().ExtraWindows[1].window;
+        QVERIFY(w);
+        QCOMPARE(WindowStateOf(w), state);
+        // The window manager has taken the state over before the restore.
+        if (state == StateMaximized)
+            QTRY_VERIFY(HasFrame(w) && w->frameGeometry().width() > 632);
+        else
+            QTRY_VERIFY(HasFrame(w));
+        w->showNormal();
+        QTRY_VERIFY(!w->isMaximized() && !w->isMinimized());
+        QTRY_COMPARE(w->frameGeometry().size(), QSize(632, 453));
+        const QWidget *inner = w->innerArea();
+        QTRY_COMPARE(w->wbBrowser->geometry(), QRect(0, 71, inner->width(), inner->height() - 71));
     }
 
     void menuTree() {
