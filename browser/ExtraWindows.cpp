@@ -27,7 +27,8 @@ void OpenExtraWindow(const QComboBox *source, qint32 windowState) {
     window->cAddress->setEditText(address);
     if (windowState != StateNormal) SetWindowStateValue(window, windowState);
     Ui().DoEvents();
-    if (!window) return;
+    // The hot key or the tray can unload the window while events run.
+    if (!window || window->IsUnloaded()) return;
     window->show();
     window->wbBrowser->Navigate(address);
 }

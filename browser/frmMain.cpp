@@ -330,15 +330,27 @@ bool frmMain::event(QEvent *event) {
     // The window is gone once its deletion has been handled.
     if (event->type() == QEvent::DeferredDelete) return QMainWindow::event(event);
     const bool handled = QMainWindow::event(event);
+    // A minimized window is not laid out, and its restore brings no resize
+    // when its size changed meanwhile: the restore lays it out.
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()) ArrangeBrowserWindow(this);
     // The window manager reports the frame with a move once it has framed
     // the window: the design size then becomes the outer size, unless the
-    // window has been resized meanwhile.
+    // window has been resized meanwhile. A window that starts minimized or
+    // maximized gets it once it is first in the normal state; its restore
+    // may report the state and the position before the size.
     const auto type = event->type();
-    if (unframedSize_.isValid() && (type == QEvent::Move || type == QEvent::Show) && isVisible() &&
-        HasFrame(this)) {
-        if (size() == unframedSize_)
+    const bool normal =
+        !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (unframedSize_.isValid() &&
+        (type == QEvent::Move || type == QEvent::Show || type == QEvent::WindowStateChange ||
+         type == QEvent::Resize) &&
+        normal && isVisible() && HasFrame(this)) {
+        if (size() == unframedSize_) {
+            unframedSize_ = QSize();
             CentreWithOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
-        unframedSize_ = QSize();
+        } else if (type == QEvent::Resize) {
+            unframedSize_ = QSize();
+        }
     }
     return handled;
 }
@@ -357,6 +369,7 @@ void frmMain::closeEvent(QCloseEvent *event) {
     }
     SaveSettings();
     SaveHistory();
+    if (IsMainWindow()) RevealHiddenWindows();
     // A dialog of this window still open (the hot key can unload a window
     // while its file dialog shows) goes with the window.
     for (QDialog *dialog : findChildren<QDialog *>()) {

@@ -43,6 +43,9 @@ bool CanHideWindows() {
 }
 
 void ApplyWindowAction(frmMain *window, WindowAction action) {
+    // A window whose unload has run (also one unloaded while a command let
+    // events run) is on its way out: it is not shown, hidden or minimized.
+    if (window->IsUnloaded()) return;
     switch (action) {
         case WindowAction::Minimize:
             MinimizeWindow(window);
@@ -78,6 +81,14 @@ void VisitExtraWindows(WindowAction action) {
     }
 }
 
+void RevealHiddenWindows() {
+    AppState &app = App();
+    for (int i = 1; i <= app.ExtraWindowCount; ++i) {
+        frmMain *window = app.ExtraWindows[i].window;
+        if (window && !window->IsUnloaded() && window->isHidden()) MinimizeWindow(window);
+    }
+}
+
 void HotKeyTick(frmMain *window) {
     HandlerScope scope(window->Handlers());
     const qint32 status = App().HotKeyStatus;
@@ -102,7 +113,7 @@ void TrayHideClick(frmMain *window) {
 void TrayShowClick(frmMain *window) {
     HandlerScope scope(window->Handlers());
     VisitExtraWindows(WindowAction::Show);
-    window->show();
+    ApplyWindowAction(window, WindowAction::Show);
 }
 
 void TrayCloseClick(frmMain *window) {

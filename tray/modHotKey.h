@@ -18,14 +18,17 @@ std::optional<WindowAction> HotKeyAction(qint32 hotKeyStatus);
 bool CanHideWindows();
 
 // Applies `action` to one loaded window. Hide minimizes when hidden windows
-// could not be brought back; unloading a window already unloaded does
-// nothing.
+// could not be brought back; no action reaches a window already unloaded.
 void ApplyWindowAction(frmMain *window, WindowAction action);
 
 // Applies `action` to the additional windows of registry slots 1 to
 // ExtraWindowCount in order, letting pending events run after each. A slot
 // whose window was unloaded gets a fresh window for every action but unload.
 void VisitExtraWindows(WindowAction action);
+
+// Once the main window is unloaded no tray menu can show a hidden window
+// again: shows every hidden additional window minimized.
+void RevealHiddenWindows();
 
 // One tick of `window`'s polling timer.
 void HotKeyTick(frmMain *window);

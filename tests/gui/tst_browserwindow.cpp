@@ -16,6 +16,8 @@
 #include "app/Settings.h"
 #include "app/Twips.h"
 #include "app/WindowLifetime.h"
+#include "app/WindowState.h"
+#include "browser/ExtraWindows.h"
 #include "browser/ImageList.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
@@ -192,6 +194,52 @@ private slots:
         QTRY_COMPARE(w->wbBrowser->width(), w->innerArea()->width());
         QCOMPARE(w->wbBrowser->y() + w->wbBrowser->height(), w->innerArea()->height());
         QVERIFY(OuterWidthTwips(w) <= 7200 + 15 && OuterHeightTwips(w) <= 5400 + 15);
+    }
+
+    // A window resized while minimized is laid out again once restored.
+    void restoredAfterResizeWhileMinimized() {
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        QTRY_VERIFY(HasFrame(w));
+        w->showMinimized();
+        QTRY_VERIFY(w->isMinimized());
+        const int width = w->width() + 100;
+        w->resize(width, w->height() + 60);
+        QTRY_COMPARE(w->innerArea()->width(), width);
+        w->showNormal();
+        QTRY_VERIFY(!w->isMinimized());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QWidget *inner = w->innerArea();
+        QTRY_COMPARE(w->wbBrowser->geometry(), QRect(0, 71, inner->width(), inner->height() - 71));
+        QCOMPARE(w->cAddress->width(), inner->width());
+    }
+
+    // A window that starts maximized or minimized gets the design size as
+    // its outer size once restored, laid out as any other.
+    void newWindowRestoredToDesignSize_data() {
+        QTest::addColumn<int>("state");
+        QTest::newRow("maximized") << 2;
+        QTest::newRow("minimized") << 1;
+    }
+    void newWindowRestoredToDesignSize() {
+        QFETCH(int, state);
+        ScriptedUiServices ui;
+        frmMain *main = OpenMain();
+        QVERIFY(main);
+        OpenExtraWindow(main->cAddress, state);
+        frmMain *w = App().ExtraWindows[1].window;
+        QVERIFY(w);
+        QCOMPARE(WindowStateOf(w), state);
+        // The window manager has taken the state over before the restore.
+        if (state == StateMaximized)
+            QTRY_VERIFY(HasFrame(w) && w->frameGeometry().width() > 632);
+        else
+            QTRY_VERIFY(HasFrame(w));
+        w->showNormal();
+        QTRY_VERIFY(!w->isMaximized() && !w->isMinimized());
+        QTRY_COMPARE(w->frameGeometry().size(), QSize(632, 453));
+        const QWidget *inner = w->innerArea();
+        QTRY_COMPARE(w->wbBrowser->geometry(), QRect(0, 71, inner->width(), inner->height() - 71));
     }
 
     void menuTree() {
@@ -474,6 +522,25 @@ private slots:
         QCOMPARE(ui.msgCalls[0].buttons, MsgButtons::Ok);
         QCOMPARE(ui.msgCalls[0].icon, MsgIcon::None);
         QCOMPARE(BrowserWindows().size(), 3);
+    }
+
+    // A new window unloaded while File > New > Window lets events run (the
+    // hot key or the tray can do it) is not shown after its unload.
+    void newWindowUnloadedWhileOpening() {
+        ScriptedUiServices ui;
+        frmMain *main = OpenMain();
+        QVERIFY(main);
+        QTimer::singleShot(0, [] {
+            if (frmMain *w = App().ExtraWindows[1].window) w->Unload();
+        });
+        main->mnuWindow->trigger();
+        QCOMPARE(ui.doEventsCalls, 1);
+        const QPointer<frmMain> extra = App().ExtraWindows[1].window.data();
+        QVERIFY(!extra || (extra->IsUnloaded() && !extra->isVisible()));
+        FlushDeletes();
+        QVERIFY(!extra);
+        QCOMPARE(App().ExtraWindowCount, 1);
+        QCOMPARE(BrowserWindows(), QList<frmMain *>{main});
     }
 
     void fileOpen() {

@@ -20,6 +20,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/XTools.h"
 #include "tray/TrayIcon.h"
+#include "tray/modHotKey.h"
 
 namespace {
 
@@ -349,6 +350,48 @@ private slots:
         QTRY_VERIFY(!main_);
         QVERIFY(extra_[0]->isVisible() && extra_[0]->isMinimized());
         QVERIFY(extra_[1]->isVisible() && !extra_[1]->isMinimized());
+    }
+
+    // A window hidden when the main window unloads could not be shown again:
+    // it comes back minimized.
+    void hiddenWindowsReturnWhenMainWindowUnloads() {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("no notification area");
+        LoadWindows(2);
+        extra_[0]->mnuHide->trigger();
+        QVERIFY(extra_[0]->isHidden());
+        main_->close();
+        QTRY_VERIFY(!main_);
+        QVERIFY(extra_[0]->isVisible() && extra_[0]->isMinimized());
+        QVERIFY(extra_[1]->isVisible() && !extra_[1]->isMinimized());
+    }
+
+    // A window unloaded while a command lets events run between the windows
+    // it visits is left alone by the rest of the command.
+    void windowUnloadedDuringACommand_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("tray Show") << "tray Show";
+        QTest::newRow("hot key minimize") << "1";
+    }
+
+    void windowUnloadedDuringACommand() {
+        QFETCH(QString, command);
+        ScriptedKeyState keys;
+        LoadWindows(1);
+        main_->mnuSysTrayHide->trigger();
+        QVERIFY(main_->isHidden());
+        QTimer::singleShot(0, main_, &frmMain::Unload);
+        if (command == QLatin1String("tray Show")) {
+            main_->mnuSysTrayShow->trigger();
+        } else {
+            App().HotKeyStatus = command.toInt();
+            keys.down.insert(Escape);
+            HotKeyTick(main_);
+            keys.down.clear();
+        }
+        QVERIFY(main_ && main_->IsUnloaded());
+        QVERIFY(main_->isHidden());
+        QTRY_VERIFY(!main_);
+        QVERIFY(extra_[0]->isVisible());
     }
 
     // Show brings back hidden windows as they were: a window minimized
