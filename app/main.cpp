@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "app/EndSignals.h"
 #include "app/WindowLifetime.h"
 #include "app/modMain.h"
 #include "browser/WebBrowser.h"
+#include "tray/modHotKey.h"
 
 int main(int argc, char **argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Webvane"));
@@ -18,5 +20,9 @@ int main(int argc, char **argv) {
     QObject::connect(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded, &application,
                      &QCoreApplication::quit, Qt::QueuedConnection);
     Main();
+    // Asked to end by the session or the system, the program closes its
+    // windows as a person would, so this run's settings and history are
+    // kept. Set after Main: the web engine resets these signals as it starts.
+    CallOnEndSignals(&application, &CloseEveryWindow);
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #include "tray/modHotKey.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -121,6 +122,20 @@ void TrayCloseClick(frmMain *window) {
     VisitExtraWindows(WindowAction::Unload);
     RemoveTrayIcon(window->pbSysTray);
     window->Unload();
+}
+
+void CloseEveryWindow() {
+    AppState &app = App();
+    VisitExtraWindows(WindowAction::Unload);
+    if (frmMain *main = app.MainWindow; main && !main->IsUnloaded()) {
+        RemoveTrayIcon(main->pbSysTray);
+        main->Unload();
+    }
+    // An open dialog, the area window and the page popups close too: once
+    // the browser windows have gone, nothing is left to keep them for.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<frmMain *>(window)) window->close();
+    }
 }
 
 void ConnectTrayCommands(frmMain *window) {

@@ -38,6 +38,12 @@ void TrayHideClick(frmMain *window);
 void TrayShowClick(frmMain *window);
 void TrayCloseClick(frmMain *window);
 
+// Ends the program as the tray menu's Close does, from any state: the
+// additional windows and the main window are unloaded (each saving the
+// settings and the history), the icon removed, and every other window of
+// the program closed.
+void CloseEveryWindow();
+
 // Connects the polling timer, the Window menu's Hide, Show, Minimize and
 // Unload and the tray menu's Hide, Show and Close of `window`.
 void ConnectTrayCommands(frmMain *window);

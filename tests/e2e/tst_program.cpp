@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -104,6 +106,52 @@ private slots:
         // The main window's list: the stored entry and the page visited there.
         QCOMPARE(Read(dir.filePath("History.txt")),
                  "[Webvane History]\r\nhttp://kept.invalid/\r\n" + page.toLatin1() + "\r\n");
+    }
+
+    // Asked to end by the system, the program closes its windows as a person
+    // would: the history of this run and the settings are saved.
+    void endsLikeClosedWhenAskedByTheSystem_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void endsLikeClosedWhenAskedByTheSystem() {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        QFile settings(dir.filePath("webvane2.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("HistoryFile = history.txt\r\nUpdateHistory = True\r\nNewWindow = 2\r\n");
+        settings.close();
+        QFile history(dir.filePath("history.txt"));
+        QVERIFY(history.open(QIODevice::WriteOnly));
+        history.write("[Webvane History]\r\n");
+        history.close();
+        QProcess program;
+        QVERIFY(Start(dir, program));
+        const QStringList main = WaitForWindows(QStringLiteral("Webvane$"));
+        QCOMPARE(main.size(), 1);
+        const QString page = QUrl::fromLocalFile(WEBVANE_FIXTURES "/web/page1.html").toString();
+        Key(main[0], QStringLiteral("ctrl+a"));
+        XDoTool({"type", "--delay", "5", page});
+        XDoTool({"key", "Return"});
+        QCOMPARE(WaitForWindows(QStringLiteral("^Page One - Webvane$")).size(), 1);
+        // With an additional window open, and the main window's File > Open
+        // dialog waiting for an answer.
+        Key(main[0], QStringLiteral("ctrl+n"));
+        QVERIFY(QTest::qWaitFor(
+            [] { return WaitForWindows(QStringLiteral("^Page One - Webvane$")).size() == 2; },
+            20000));
+        Key(main[0], QStringLiteral("ctrl+o"));
+        QCOMPARE(WaitForWindows(QStringLiteral("^Open\\.\\.\\.$")).size(), 1);
+
+        QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(Read(dir.filePath("history.txt")),
+                 "[Webvane History]\r\n" + page.toLatin1() + "\r\n");
+        QVERIFY(Read(dir.filePath("webvane2.ini")).contains("HistoryFile = history.txt\r\n"));
     }
 };
 
