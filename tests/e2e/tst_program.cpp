@@ -25,6 +25,37 @@ class ProgramTest : public QObject {
         return process.waitForStarted();
     }
 
+    static bool Write(const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+
+    static QString Page() {
+        return QUrl::fromLocalFile(WEBVANE_FIXTURES "/web/page1.html").toString();
+    }
+
+    // Starts the program with these settings and history files, types the
+    // address of a fixture page into the main window's address bar (it has
+    // the focus) and presses Enter, then opens an additional window on it
+    // with File > New > Window. Gives the main window's id, empty on failure.
+    QString StartAndBrowse(QTemporaryDir &dir, QProcess &program, const QByteArray &settings,
+                           const QString &historyName, const QByteArray &history) {
+        if (!Write(dir.filePath("webvane2.ini"), settings) ||
+            !Write(dir.filePath(historyName), history) || !Start(dir, program))
+            return QString();
+        const QStringList main = WaitForWindows(QStringLiteral("Webvane$"));
+        if (main.size() != 1) return QString();
+        Key(main[0], QStringLiteral("ctrl+a"));
+        XDoTool({"type", "--delay", "5", Page()});
+        XDoTool({"key", "Return"});
+        if (WaitForWindows(QStringLiteral("^Page One - Webvane$")).size() != 1) return QString();
+        Key(main[0], QStringLiteral("ctrl+n"));
+        const bool opened = QTest::qWaitFor(
+            [] { return WaitForWindows(QStringLiteral("^Page One - Webvane$")).size() == 2; },
+            20000);
+        return opened ? main[0] : QString();
+    }
+
     static QByteArray Read(const QString &path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -61,35 +92,17 @@ private slots:
 
     void browsesOpensAWindowAndCloses() {
         QTemporaryDir dir;
-        QFile settings(dir.filePath("webvane2.ini"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(
-            "HistoryFile = History.txt\r\nHotKey = 113\r\nHotKeyStatus = 0\r\n"
-            "NewWindow = 2\r\nUpdateHistory = True\r\n");
-        settings.close();
-        QFile history(dir.filePath("History.txt"));
-        QVERIFY(history.open(QIODevice::WriteOnly));
-        history.write("[Webvane History]\r\nhttp://kept.invalid/\r\n");
-        history.close();
         QProcess program;
-        QVERIFY(Start(dir, program));
-        const QStringList main = WaitForWindows(QStringLiteral("Webvane$"));
-        QCOMPARE(main.size(), 1);
-
-        // The address bar has the focus: select its text, type, press Enter.
-        const QString page = QUrl::fromLocalFile(WEBVANE_FIXTURES "/web/page1.html").toString();
-        Key(main[0], QStringLiteral("ctrl+a"));
-        XDoTool({"type", "--delay", "5", page});
-        XDoTool({"key", "Return"});
-        QCOMPARE(WaitForWindows(QStringLiteral("^Page One - Webvane$")).size(), 1);
-
-        // File > New > Window opens a second window on the same page.
-        Key(main[0], QStringLiteral("ctrl+n"));
-        QVERIFY(QTest::qWaitFor(
-            [] { return WaitForWindows(QStringLiteral("^Page One - Webvane$")).size() == 2; },
-            20000));
+        // File > New > Window opens a second window on the page typed.
+        const QString main =
+            StartAndBrowse(dir, program,
+                           "HistoryFile = History.txt\r\nHotKey = 113\r\n"
+                           "HotKeyStatus = 0\r\nNewWindow = 2\r\n"
+                           "UpdateHistory = True\r\n",
+                           "History.txt", "[Webvane History]\r\nhttp://kept.invalid/\r\n");
+        QVERIFY(!main.isEmpty());
         const QStringList both = WaitForWindows(QStringLiteral("^Page One - Webvane$"));
-        const QString extra = both[0] == main[0] ? both[1] : both[0];
+        const QString extra = both[0] == main ? both[1] : both[0];
 
         // File > Close in each: the program ends with the last one.
         Key(extra, QStringLiteral("ctrl+q"));
@@ -97,7 +110,7 @@ private slots:
             [] { return WaitForWindows(QStringLiteral("^Page One - Webvane$"), 2000).size() == 1; },
             20000));
         QCOMPARE(program.state(), QProcess::Running);
-        Key(main[0], QStringLiteral("ctrl+q"));
+        Key(main, QStringLiteral("ctrl+q"));
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(Read(dir.filePath("webvane2.ini")),
                  QByteArray("[Webvane2 Settings]\r\n \r\nToolbar = True\r\nAddressBar = True\r\n"
@@ -105,7 +118,7 @@ private slots:
                             "HotKeyStatus = 0\r\nNewWindow = 2\r\n"));
         // The main window's list: the stored entry and the page visited there.
         QCOMPARE(Read(dir.filePath("History.txt")),
-                 "[Webvane History]\r\nhttp://kept.invalid/\r\n" + page.toLatin1() + "\r\n");
+                 "[Webvane History]\r\nhttp://kept.invalid/\r\n" + Page().toLatin1() + "\r\n");
     }
 
     // Asked to end by the system, the program closes its windows as a person
@@ -119,30 +132,14 @@ private slots:
     void endsLikeClosedWhenAskedByTheSystem() {
         QFETCH(int, signal);
         QTemporaryDir dir;
-        QFile settings(dir.filePath("webvane2.ini"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("HistoryFile = history.txt\r\nUpdateHistory = True\r\nNewWindow = 2\r\n");
-        settings.close();
-        QFile history(dir.filePath("history.txt"));
-        QVERIFY(history.open(QIODevice::WriteOnly));
-        history.write("[Webvane History]\r\n");
-        history.close();
         QProcess program;
-        QVERIFY(Start(dir, program));
-        const QStringList main = WaitForWindows(QStringLiteral("Webvane$"));
-        QCOMPARE(main.size(), 1);
-        const QString page = QUrl::fromLocalFile(WEBVANE_FIXTURES "/web/page1.html").toString();
-        Key(main[0], QStringLiteral("ctrl+a"));
-        XDoTool({"type", "--delay", "5", page});
-        XDoTool({"key", "Return"});
-        QCOMPARE(WaitForWindows(QStringLiteral("^Page One - Webvane$")).size(), 1);
         // With an additional window open, and the main window's File > Open
         // dialog waiting for an answer.
-        Key(main[0], QStringLiteral("ctrl+n"));
-        QVERIFY(QTest::qWaitFor(
-            [] { return WaitForWindows(QStringLiteral("^Page One - Webvane$")).size() == 2; },
-            20000));
-        Key(main[0], QStringLiteral("ctrl+o"));
+        const QString main = StartAndBrowse(
+            dir, program, "HistoryFile = history.txt\r\nUpdateHistory = True\r\nNewWindow = 2\r\n",
+            "history.txt", "[Webvane History]\r\n");
+        QVERIFY(!main.isEmpty());
+        Key(main, QStringLiteral("ctrl+o"));
         QCOMPARE(WaitForWindows(QStringLiteral("^Open\\.\\.\\.$")).size(), 1);
 
         QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
@@ -150,7 +147,7 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(Read(dir.filePath("history.txt")),
-                 "[Webvane History]\r\n" + page.toLatin1() + "\r\n");
+                 "[Webvane History]\r\n" + Page().toLatin1() + "\r\n");
         QVERIFY(Read(dir.filePath("webvane2.ini")).contains("HistoryFile = history.txt\r\n"));
     }
 };
