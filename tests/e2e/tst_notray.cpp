@@ -64,38 +64,23 @@ class NoTrayTest : public QObject {
         process.reset();
     }
 
-    // Display numbers in use have a lock file or a socket.
-    static int FreeDisplayNumber(int from) {
-        int n = from;
-        while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
-               QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            ++n;
-        return n;
-    }
-
-    // Starts Xvfb on a free display number; another server may take the
-    // number first, then the next free one is tried.
+    // Starts Xvfb, which takes a free display number itself and writes it
+    // out once it accepts clients.
     bool StartServer() {
-        int n = 90;
-        for (int attempt = 0; attempt < 5; ++attempt, ++n) {
-            n = FreeDisplayNumber(n);
-            const QString display = QStringLiteral(":%1").arg(n);
-            server_ = std::make_unique<QProcess>();
-            DieWithParent(*server_);
-            server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            server_->start(QStringLiteral("Xvfb"),
-                           {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-            if (!server_->waitForStarted()) return false;
-            qputenv("DISPLAY", display.toLatin1());
-            if (WaitUntil([this] {
-                    return server_->state() == QProcess::NotRunning ||
-                           !RunXTool(QStringLiteral("xdpyinfo"), {}).isEmpty();
-                }) &&
-                server_->state() == QProcess::Running)
-                return true;
-            Stop(server_);
-        }
-        return false;
+        server_ = std::make_unique<QProcess>();
+        DieWithParent(*server_);
+        server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server_->start(QStringLiteral("Xvfb"),
+                       {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (!server_->waitForStarted()) return false;
+        if (!WaitUntil([this] {
+                return server_->canReadLine() || server_->state() == QProcess::NotRunning;
+            }))
+            return false;
+        const QByteArray number = server_->readLine().trimmed();
+        if (number.isEmpty()) return false;
+        qputenv("DISPLAY", ":" + number);
+        return true;
     }
 
     // Starts openbox and waits until it manages the screen.
@@ -116,12 +101,24 @@ class NoTrayTest : public QObject {
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 
-    static void Activate(const QString &window) { XDoTool({"windowactivate", "--sync", window}); }
+    static void Activate(const QString &window) {
+        QVERIFY2(ActivateWindow(window),
+                 qPrintable(window + " not focused: " + XDoTool({"getwindowfocus", "-f"}) + " " +
+                            WmState(window) + " active " + XDoTool({"getactivewindow"})));
+    }
 
-    // Brings a minimized window back, as its taskbar entry would.
+    // Brings a minimized window back, as its taskbar entry would. A tick
+    // that saw the hot key before its release may still be visiting the
+    // windows and minimize this one again: it is restored once it stays so.
     static bool Restore(const QString &window) {
-        XDoTool({"windowactivate", window});
-        return WaitUntil([&] { return WmState(window) == QLatin1String("Normal"); });
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            XDoTool({"windowactivate", window});
+            if (!WaitUntil([&] { return WmState(window) == QLatin1String("Normal"); }))
+                return false;
+            QTest::qWait(300);
+            if (WmState(window) == QLatin1String("Normal")) return true;
+        }
+        return false;
     }
 
 private slots:

@@ -62,7 +62,7 @@ class ProgramTest : public QObject {
     }
 
     static void Key(const QString &window, const QString &keys) {
-        XDoTool({"windowactivate", "--sync", window});
+        QVERIFY(ActivateWindow(window));
         XDoTool({"key", "--clearmodifiers", keys});
     }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 // Runs one of the X tools (xdotool, xprop, xdpyinfo) on the display that
 // DISPLAY names. Returns its standard output, trimmed; empty when it failed.
@@ -42,4 +44,17 @@ inline QStringList WaitForWindows(const QString &pattern, int timeoutMs = 20000)
                  QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern},
                 timeoutMs);
     return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
+}
+
+// Activates `window` through the window manager and waits until it holds the
+// keyboard focus: the window manager may report it active before it gives it
+// the focus, and keys sent in between go elsewhere.
+inline bool ActivateWindow(const QString &window, int timeoutMs = 20000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    XDoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}, timeoutMs);
+    while (XDoTool({QStringLiteral("getwindowfocus")}) != window) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(10);
+    }
+    return true;
 }
