@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 #include "app/AppState.h"
 #include "app/Twips.h"
@@ -63,6 +64,13 @@ protected:
         return false;
     }
 };
+
+// The smallest outer size the window may have, in whole pixels: none of
+// them leaves it below 5490 x 5520 twips.
+QSize MinimumOuterSize(const frmArea &area) {
+    return QSize(int(std::ceil(5490 / TwipsPerPixelX(&area) - 1e-9)),
+                 int(std::ceil(5520 / TwipsPerPixelY(&area) - 1e-9)));
+}
 
 QStringList ReadOuts(const frmArea &area) {
     return {area.Text1->text(), area.Text2->text(), area.Text3->text(), area.Text4->text()};
@@ -121,7 +129,7 @@ private slots:
         const auto settled = [&] {
             const int width = OuterWidthTwips(&area), height = OuterHeightTwips(&area);
             return HasFrame(&area) && ((area.size() == design && width >= 5490 && height >= 5520) ||
-                                       (width == 5490 && height == 5520));
+                                       area.frameGeometry().size() == MinimumOuterSize(area));
         };
         QTRY_VERIFY2(settled(), qPrintable(QString("inner %1x%2, outer %3x%4 twips")
                                                .arg(area.width())
@@ -334,15 +342,22 @@ private slots:
         QVERIFY(area.isVisible());
         QVERIFY(ui_->fileCalls.isEmpty());
 
-        // Narrower than the minimum while tall: both sizes snap back, and the
-        // children are laid out for the size snapped to, never the one refused.
+        // Narrower than the minimum while tall: both sizes snap back, to the
+        // fewest whole pixels that reach the minimum, and the children are
+        // laid out for the size snapped to, never the one refused.
         SizeLog picture(area.Picture1);
         area.resize(200, 600);
-        QTRY_COMPARE(OuterWidthTwips(&area), 5490);
-        QTRY_COMPARE(OuterHeightTwips(&area), 5520);
+        QTRY_COMPARE(area.frameGeometry().size(), MinimumOuterSize(area));
+        QVERIFY(OuterWidthTwips(&area) >= 5490);
+        QVERIFY(OuterHeightTwips(&area) >= 5520);
         QTRY_COMPARE(area.Picture1->size(), area.size() - QSize(37, 102));
         QVERIFY(!picture.sizes.isEmpty());
         for (const QSize &size : picture.sizes) QCOMPARE(size, area.Picture1->size());
+        // At the smallest width the window can still be made taller.
+        const QSize taller = area.size() + QSize(0, 60);
+        area.resize(taller);
+        QTRY_COMPARE(area.Picture1->size(), taller - QSize(37, 102));
+        QCOMPARE(area.size(), taller);
     }
 
     void refreshTakesANewShotModeless() {
