@@ -307,10 +307,17 @@ void frmArea::Image1MouseDown(int button, double x, double y) {
     Text2->setText(QStringLiteral("Top: ") + SignedField(PictureCoordinate(y, TwipsPerPixelY())));
 }
 
+// The anchor in view-box pixels: where the press was, unless the view has
+// scrolled since, so that the selection stays on the pixel pressed on.
+qint32 frmArea::AnchorViewX() const { return ShotLeft - HScroll1->value(); }
+qint32 frmArea::AnchorViewY() const { return ShotTop - VScroll1->value(); }
+
 // The signed distance from the anchor to the pointer, shown and stored.
 void frmArea::StoreDragSize(double x, double y) {
-    ShotWidth = DragDistance(PictureCoordinate(x, TwipsPerPixelX()), ViewLeft, HScroll1->value());
-    ShotHeight = DragDistance(PictureCoordinate(y, TwipsPerPixelY()), ViewTop, VScroll1->value());
+    ShotWidth =
+        DragDistance(PictureCoordinate(x, TwipsPerPixelX()), AnchorViewX(), HScroll1->value());
+    ShotHeight =
+        DragDistance(PictureCoordinate(y, TwipsPerPixelY()), AnchorViewY(), VScroll1->value());
     Text3->setText(QStringLiteral("Width: ") + Plain(ShotWidth));
     Text4->setText(QStringLiteral("Height: ") + Plain(ShotHeight));
 }
@@ -318,7 +325,7 @@ void frmArea::StoreDragSize(double x, double y) {
 void frmArea::Image1MouseMove(int buttons, double x, double y) {
     HandlerScope scope(handlers_);
     if (buttons != Qt::LeftButton) return;
-    PlaceSelection(ViewLeft, ViewTop, GetViewX(CutToTwips(x)), GetViewY(CutToTwips(y)));
+    PlaceSelection(AnchorViewX(), AnchorViewY(), GetViewX(CutToTwips(x)), GetViewY(CutToTwips(y)));
     StoreDragSize(x, y);
     Ui().DoEvents();
 }

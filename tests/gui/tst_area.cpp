@@ -279,6 +279,28 @@ private slots:
         QCOMPARE(area.Shape1->geometry(), QRect(150, 150, 40, 20));
     }
 
+    // Scrolled while the button is held (by the wheel, or the keys of a
+    // scroll bar), the selection still runs from the pixel pressed on to the
+    // pixel under the pointer: what is drawn is what is saved.
+    void scrollingDuringADragKeepsTheAnchor() {
+        frmArea &area = Open();
+        Press(area, Qt::LeftButton, QPoint(100, 80));
+        area.HScroll1->setValue(30);
+        area.VScroll1->setValue(50);
+        Move(area, Qt::LeftButton, QPoint(160, 200));
+        QCOMPARE(area.Shape1->geometry(), QRect(70, 30, 60, 120));
+        QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(60, 120));
+        Release(area, Qt::LeftButton, QPoint(160, 200));
+        QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), QPoint(100, 80));
+        QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(60, 120));
+        QCOMPARE(area.Text3->text(), QString("Width: 60"));
+        QCOMPARE(area.Text4->text(), QString("Height: 120"));
+        // Back to the corner, the rectangle lies over the same pixels.
+        area.HScroll1->setValue(0);
+        area.VScroll1->setValue(0);
+        QCOMPARE(area.Shape1->geometry(), QRect(100, 80, 60, 120));
+    }
+
     // The picture scrolls as any scroll view does: the wheel over it moves
     // it, and a click in a trough pages by the part that is shown.
     void wheelAndTroughScrollThePicture() {
