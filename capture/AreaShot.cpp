@@ -29,6 +29,12 @@ QRect SelectionRect(qint32 left, qint32 top, qint32 x, qint32 y) {
 
 bool SaveAllowed(int shapeWidth, int shapeHeight) { return shapeWidth > 1 && shapeHeight > 1; }
 
+int MinimumPixels(int twips, double twipsPerPixel) {
+    // The margin keeps a whole quotient that rounding error put just above
+    // it at that whole number.
+    return static_cast<int>(std::ceil(twips / twipsPerPixel - 1e-9));
+}
+
 qint16 ScrollLimit(qint64 value) {
     return static_cast<qint16>(std::clamp<qint64>(value, std::numeric_limits<qint16>::min(),
                                                   std::numeric_limits<qint16>::max()));

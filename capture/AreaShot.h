@@ -25,6 +25,8 @@ qint32 DragDistance(qint32 pictureCoordinate, qint32 viewStart, qint32 scroll);
 QRect SelectionRect(qint32 left, qint32 top, qint32 x, qint32 y);
 // Save is offered for a drawn rectangle wider and higher than one pixel.
 bool SaveAllowed(int shapeWidth, int shapeHeight);
+// The fewest whole pixels that span at least `twips`.
+int MinimumPixels(int twips, double twipsPerPixel);
 // A scroll bar limit: the value taken to the nearest 16-bit integer.
 qint16 ScrollLimit(qint64 value);
 

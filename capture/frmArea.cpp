@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -219,16 +220,26 @@ void frmArea::LayOut() {
     if (HasFrame(this)) {
         const bool first = !framedLayout_;
         framedLayout_ = true;
-        int outerWidth = OuterWidthTwips(this), outerHeight = OuterHeightTwips(this);
-        if (outerWidth < MinOuterWidthTwips || outerHeight < MinOuterHeightTwips) {
-            outerWidth = MinOuterWidthTwips;
-            outerHeight = MinOuterHeightTwips;
+        // The minimum in whole pixels, rounded up: where a pixel is not a
+        // whole number of twips, the nearest pixel could fall short of it,
+        // and every later layout would snap the window back again.
+        const QSize minimum(MinimumPixels(MinOuterWidthTwips, TwipsPerPixelX()),
+                            MinimumPixels(MinOuterHeightTwips, TwipsPerPixelY()));
+        const QSize frame = frameGeometry().size() - size();
+        QSize outer = frameGeometry().size();
+        if (outer.width() < minimum.width() || outer.height() < minimum.height()) {
+            outer = minimum;
             // Laid out for the size asked for, whether or not the window
             // has taken it yet: the window manager may grant it later.
-            inner = SetOuterSizeTwips(this, outerWidth, outerHeight);
+            inner = outer - frame;
+            resize(inner);
         }
         // The window was centred before its frame was known.
-        if (first) CentreWithOuterSizeTwips(this, outerWidth, outerHeight);
+        if (const QScreen *onScreen = screen(); first && onScreen) {
+            const QRect available = onScreen->availableGeometry();
+            move(available.x() + (available.width() - outer.width()) / 2,
+                 available.y() + (available.height() - outer.height()) / 2);
+        }
     }
     const int sw = inner.width(), sh = inner.height();
     Picture1->resize(sw - 37, sh - 102);
@@ -296,10 +307,17 @@ void frmArea::Image1MouseDown(int button, double x, double y) {
     Text2->setText(QStringLiteral("Top: ") + SignedField(PictureCoordinate(y, TwipsPerPixelY())));
 }
 
+// The anchor in view-box pixels: where the press was, unless the view has
+// scrolled since, so that the selection stays on the pixel pressed on.
+qint32 frmArea::AnchorViewX() const { return ShotLeft - HScroll1->value(); }
+qint32 frmArea::AnchorViewY() const { return ShotTop - VScroll1->value(); }
+
 // The signed distance from the anchor to the pointer, shown and stored.
 void frmArea::StoreDragSize(double x, double y) {
-    ShotWidth = DragDistance(PictureCoordinate(x, TwipsPerPixelX()), ViewLeft, HScroll1->value());
-    ShotHeight = DragDistance(PictureCoordinate(y, TwipsPerPixelY()), ViewTop, VScroll1->value());
+    ShotWidth =
+        DragDistance(PictureCoordinate(x, TwipsPerPixelX()), AnchorViewX(), HScroll1->value());
+    ShotHeight =
+        DragDistance(PictureCoordinate(y, TwipsPerPixelY()), AnchorViewY(), VScroll1->value());
     Text3->setText(QStringLiteral("Width: ") + Plain(ShotWidth));
     Text4->setText(QStringLiteral("Height: ") + Plain(ShotHeight));
 }
@@ -307,7 +325,7 @@ void frmArea::StoreDragSize(double x, double y) {
 void frmArea::Image1MouseMove(int buttons, double x, double y) {
     HandlerScope scope(handlers_);
     if (buttons != Qt::LeftButton) return;
-    PlaceSelection(ViewLeft, ViewTop, GetViewX(CutToTwips(x)), GetViewY(CutToTwips(y)));
+    PlaceSelection(AnchorViewX(), AnchorViewY(), GetViewX(CutToTwips(x)), GetViewY(CutToTwips(y)));
     StoreDragSize(x, y);
     Ui().DoEvents();
 }

@@ -75,6 +75,8 @@ private:
     void LayOut();
     void UpdateShotMenu();
     void TakeShot();
+    qint32 AnchorViewX() const;
+    qint32 AnchorViewY() const;
     void StoreDragSize(double x, double y);
     void SetViewScrollMaxima();
     void OnVScroll(int value);

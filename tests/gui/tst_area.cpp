@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 #include "app/AppState.h"
 #include "app/Twips.h"
@@ -63,6 +64,13 @@ protected:
         return false;
     }
 };
+
+// The smallest outer size the window may have, in whole pixels: none of
+// them leaves it below 5490 x 5520 twips.
+QSize MinimumOuterSize(const frmArea &area) {
+    return QSize(int(std::ceil(5490 / TwipsPerPixelX(&area) - 1e-9)),
+                 int(std::ceil(5520 / TwipsPerPixelY(&area) - 1e-9)));
+}
 
 QStringList ReadOuts(const frmArea &area) {
     return {area.Text1->text(), area.Text2->text(), area.Text3->text(), area.Text4->text()};
@@ -121,7 +129,7 @@ private slots:
         const auto settled = [&] {
             const int width = OuterWidthTwips(&area), height = OuterHeightTwips(&area);
             return HasFrame(&area) && ((area.size() == design && width >= 5490 && height >= 5520) ||
-                                       (width == 5490 && height == 5520));
+                                       area.frameGeometry().size() == MinimumOuterSize(area));
         };
         QTRY_VERIFY2(settled(), qPrintable(QString("inner %1x%2, outer %3x%4 twips")
                                                .arg(area.width())
@@ -271,6 +279,28 @@ private slots:
         QCOMPARE(area.Shape1->geometry(), QRect(150, 150, 40, 20));
     }
 
+    // Scrolled while the button is held (by the wheel, or the keys of a
+    // scroll bar), the selection still runs from the pixel pressed on to the
+    // pixel under the pointer: what is drawn is what is saved.
+    void scrollingDuringADragKeepsTheAnchor() {
+        frmArea &area = Open();
+        Press(area, Qt::LeftButton, QPoint(100, 80));
+        area.HScroll1->setValue(30);
+        area.VScroll1->setValue(50);
+        Move(area, Qt::LeftButton, QPoint(160, 200));
+        QCOMPARE(area.Shape1->geometry(), QRect(70, 30, 60, 120));
+        QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(60, 120));
+        Release(area, Qt::LeftButton, QPoint(160, 200));
+        QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), QPoint(100, 80));
+        QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(60, 120));
+        QCOMPARE(area.Text3->text(), QString("Width: 60"));
+        QCOMPARE(area.Text4->text(), QString("Height: 120"));
+        // Back to the corner, the rectangle lies over the same pixels.
+        area.HScroll1->setValue(0);
+        area.VScroll1->setValue(0);
+        QCOMPARE(area.Shape1->geometry(), QRect(100, 80, 60, 120));
+    }
+
     // The picture scrolls as any scroll view does: the wheel over it moves
     // it, and a click in a trough pages by the part that is shown.
     void wheelAndTroughScrollThePicture() {
@@ -334,15 +364,22 @@ private slots:
         QVERIFY(area.isVisible());
         QVERIFY(ui_->fileCalls.isEmpty());
 
-        // Narrower than the minimum while tall: both sizes snap back, and the
-        // children are laid out for the size snapped to, never the one refused.
+        // Narrower than the minimum while tall: both sizes snap back, to the
+        // fewest whole pixels that reach the minimum, and the children are
+        // laid out for the size snapped to, never the one refused.
         SizeLog picture(area.Picture1);
         area.resize(200, 600);
-        QTRY_COMPARE(OuterWidthTwips(&area), 5490);
-        QTRY_COMPARE(OuterHeightTwips(&area), 5520);
+        QTRY_COMPARE(area.frameGeometry().size(), MinimumOuterSize(area));
+        QVERIFY(OuterWidthTwips(&area) >= 5490);
+        QVERIFY(OuterHeightTwips(&area) >= 5520);
         QTRY_COMPARE(area.Picture1->size(), area.size() - QSize(37, 102));
         QVERIFY(!picture.sizes.isEmpty());
         for (const QSize &size : picture.sizes) QCOMPARE(size, area.Picture1->size());
+        // At the smallest width the window can still be made taller.
+        const QSize taller = area.size() + QSize(0, 60);
+        area.resize(taller);
+        QTRY_COMPARE(area.Picture1->size(), taller - QSize(37, 102));
+        QCOMPARE(area.size(), taller);
     }
 
     void refreshTakesANewShotModeless() {

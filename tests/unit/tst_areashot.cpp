@@ -92,6 +92,28 @@ private slots:
         QVERIFY(!SaveAllowed(0, 0));
     }
 
+    // The window's smallest size in whole pixels never falls short of the
+    // minimum in twips, also where a pixel is not a whole number of twips.
+    void minimumPixels_data() {
+        QTest::addColumn<int>("twips");
+        QTest::addColumn<double>("perPixel");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("96 dpi, whole") << 5490 << 15.0 << 366;
+        QTest::newRow("90 dpi, rounds up") << 5490 << 16.0 << 344;
+        QTest::newRow("90 dpi, whole") << 5520 << 16.0 << 345;
+        QTest::newRow("86 dpi") << 5490 << 1440.0 / 86 << 328;
+        QTest::newRow("110 dpi") << 5490 << 1440.0 / 110 << 420;
+        QTest::newRow("144 dpi") << 5520 << 1440.0 / 144 << 552;
+    }
+    void minimumPixels() {
+        QFETCH(int, twips);
+        QFETCH(double, perPixel);
+        QTEST(MinimumPixels(twips, perPixel), "pixels");
+        QFETCH(int, pixels);
+        QVERIFY(pixels * perPixel >= twips - 1e-6);
+        QVERIFY((pixels - 1) * perPixel < twips);
+    }
+
     void scrollLimitsAre16Bit() {
         QCOMPARE(ScrollLimit(784), qint16(784));
         QCOMPARE(ScrollLimit(-300), qint16(-300));
