@@ -128,7 +128,10 @@ int frmHistory::SelectedRow() const {
 
 void frmHistory::AppendEntry(const QString &entry) {
     // The list holds what an address list can hold; beyond that nothing is added.
-    if (List1->count() < MaxAddressListEntries) List1->addItem(entry);
+    if (List1->count() >= MaxAddressListEntries) return;
+    List1->addItem(entry);
+    // The new last entry is shown, however long the list.
+    List1->scrollToBottom();
 }
 
 void frmHistory::AddClick() {

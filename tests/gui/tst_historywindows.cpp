@@ -378,6 +378,32 @@ private slots:
         QCOMPARE(ui.msgCalls.size(), 0);
     }
 
+    // In a list longer than the box, the entry that Add or Edit puts at the
+    // end is scrolled into view.
+    void entryPutAtTheEndIsShown() {
+        QStringList entries;
+        for (int i = 0; i < 40; ++i) entries << QString("http://%1.example/").arg(i);
+        WriteFile(QStringLiteral("history.txt"), HistoryBytes(entries));
+        ScriptedUiServices ui;
+        StartMainWindow();
+        auto editor = OpenEditor();
+        const auto lastShown = [&] {
+            QListWidget *list = editor->List1;
+            const QRect last = list->visualItemRect(list->item(list->count() - 1));
+            return list->viewport()->rect().contains(last);
+        };
+        QVERIFY(!lastShown());
+        ui.inputAnswers << QString("http://added.example/");
+        QTest::mouseClick(editor->Command1, Qt::LeftButton);
+        QVERIFY(lastShown());
+        editor->List1->scrollToTop();
+        Select(editor.get(), 0);
+        ui.inputAnswers << QString("http://edited.example/");
+        QTest::mouseClick(editor->Command2, Qt::LeftButton);
+        QCOMPARE(ListEntries(editor->List1).last(), QString("http://edited.example/"));
+        QVERIFY(lastShown());
+    }
+
     void removeAndTheIdleButtons() {
         ScriptedUiServices ui;
         StartMainWindow();
