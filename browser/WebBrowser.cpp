@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -317,11 +316,6 @@ QWebEngineProfile *BrowserProfile() {
         profile = new QWebEngineProfile(QStringLiteral("webvane"), qApp);
         QWebEngineSettings *settings = profile->settings();
         settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-        // A file a page sends for saving goes into the user's download
-        // directory under the name the site suggests, made unique there, as
-        // browsers do by default; unanswered, the engine would drop it.
-        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
-                         [](QWebEngineDownloadRequest *download) { download->accept(); });
     }
     return profile;
 }

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
@@ -12,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -440,31 +438,6 @@ private slots:
         QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(browser->LocationURL(), WebBrowser::HomeAddress());
         QTRY_COMPARE_WITH_TIMEOUT(browser->LocationName(), QStringLiteral("Webvane"), kWait);
-    }
-
-    // A file sent for saving lands in the user's download directory, a
-    // second one beside it under a name of its own; the page stays.
-    void downloadsAreSaved() {
-        QVERIFY(Load(FixtureUrl("page1.html")));
-        const QDir downloads(BrowserProfile()->downloadPath());
-        QVERIFY(downloads.absolutePath().startsWith(qEnvironmentVariable("HOME")));
-        QSignalSpy requested(BrowserProfile(), &QWebEngineProfile::downloadRequested);
-        for (int i = 1; i <= 2; ++i) {
-            browser->Navigate(server.Address() + "/notes.txt");
-            QTRY_COMPARE_WITH_TIMEOUT(requested.size(), i, kWait);
-            auto *download = requested.last().first().value<QWebEngineDownloadRequest *>();
-            QTRY_VERIFY_WITH_TIMEOUT(download->isFinished(), kWait);
-            QCOMPARE(download->state(), QWebEngineDownloadRequest::DownloadCompleted);
-        }
-        const QStringList names = downloads.entryList(QDir::Files);
-        QCOMPARE(names.size(), 2);
-        for (const QString &name : names) {
-            QVERIFY2(name.startsWith("notes") && name.endsWith(".txt"), qPrintable(name));
-            QFile file(downloads.filePath(name));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), QByteArray("notes\n"));
-        }
-        QCOMPARE(browser->LocationURL(), FixtureUrl("page1.html"));
     }
 
     // Addresses as a person types them; relative paths start in the

@@ -7,8 +7,7 @@
 
 // Serves pages on 127.0.0.1: "/web/NAME" is the fixture page NAME, "/slow"
 // sends its head and then never ends, "/slow.png" sends the start of a
-// picture and never the rest, "/notes.txt" is a file to be saved, not
-// shown, anything else is a small complete page.
+// picture and never the rest, anything else is a small complete page.
 // Every request's path is recorded.
 class LocalServer : public QTcpServer {
 public:
@@ -37,11 +36,6 @@ private:
         } else if (path == QLatin1String("/slow.png")) {
             reply.replace("text/html", "image/png");
             reply += "Content-Length: 1000\r\n\r\n\x89PNG";
-        } else if (path == QLatin1String("/notes.txt")) {
-            reply.replace("text/html", "text/plain");
-            reply +=
-                "Content-Disposition: attachment; filename=\"notes.txt\"\r\n"
-                "Content-Length: 6\r\n\r\nnotes\n";
         } else {
             QByteArray body = "<html><head><title>Local</title></head><body>ok</body></html>";
             if (path.startsWith(QLatin1String("/web/"))) {
