@@ -219,7 +219,10 @@ void WebBrowser::Refresh() {
 
 QString WebBrowser::LocationURL() const {
     if (!page_) return QString();
-    return QString::fromLatin1(page_->url().toEncoded(QUrl::FullyEncoded));
+    // The address goes into the address box and the history file: a
+    // password typed into it stays out of both.
+    return QString::fromLatin1(
+        page_->url().adjusted(QUrl::RemovePassword).toEncoded(QUrl::FullyEncoded));
 }
 
 QString WebBrowser::LocationName() const { return page_ ? page_->title() : QString(); }

@@ -457,6 +457,8 @@ private slots:
         row("address without scheme", "PORT/typed", "http://PORT/typed");
         row("host name without scheme", "localhost:NUMBER/typed", "http://localhost:NUMBER/typed");
         row("full URL", "http://PORT/full", "http://PORT/full");
+        // A password in the address is neither shown nor kept in the history.
+        row("password left out", "http://user:secret@PORT/full", "http://user@PORT/full");
         row("non-ASCII is encoded", FixtureUrl("page1.html") + "?q=\u00e4 b",
             FixtureUrl("page1.html") + "?q=%C3%A4%20b");
     }
