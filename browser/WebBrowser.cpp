@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -16,6 +18,7 @@
 #include <QWebEngineView>
 
 #include "app/AppState.h"
+#include "app/UiServices.h"
 #include "app/WindowLifetime.h"
 
 namespace {
@@ -110,6 +113,33 @@ QWebEngineScript FrameScript(const QString &token) {
     script.setSourceCode(
         QStringLiteral("if (window.top !== window) console.log('%1');").arg(token));
     return script;
+}
+
+// A file a page sends to be saved: a save dialog asks where, offering the
+// file's name in the standard download directory. Cancelled, the file is
+// not fetched.
+void SaveDownload(QWebEngineDownloadRequest *download) {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.title = QStringLiteral("Save As...");
+    request.filter = QStringLiteral("All Files (*.*)|*.*");
+    request.flags = 4;
+    request.initialDir = download->downloadDirectory();
+    request.fileName = download->downloadFileName();
+    request.confirmOverwrite = true;
+    QWidget *owner = nullptr;
+    if (QWebEngineView *view = QWebEngineView::forPage(download->page())) owner = view->window();
+    const QPointer<QWebEngineDownloadRequest> pending(download);
+    const QString path = Ui().ShowFileDialog(request, owner);
+    if (!pending) return;
+    if (path.isEmpty()) {
+        download->cancel();
+        return;
+    }
+    const QFileInfo target(path);
+    download->setDownloadDirectory(target.absolutePath());
+    download->setDownloadFileName(target.fileName());
+    download->accept();
 }
 
 }  // namespace
@@ -319,6 +349,7 @@ QWebEngineProfile *BrowserProfile() {
         profile = new QWebEngineProfile(QStringLiteral("webvane"), qApp);
         QWebEngineSettings *settings = profile->settings();
         settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &SaveDownload);
     }
     return profile;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
@@ -9,6 +10,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -19,8 +22,10 @@
 
 #include "app/AppState.h"
 #include "browser/WebBrowser.h"
+#include "tests/support/Files.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/PageScript.h"
+#include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 
 namespace {
@@ -376,6 +381,44 @@ private slots:
                  output.constData());
         QVERIFY(output.contains("PASS   : tst_WebBrowser::exitWithWindowsOpen()"));
         QVERIFY2(!output.contains("Release of profile requested"), output.constData());
+    }
+
+    // A file the server sends to be saved asks where, in a save dialog
+    // that offers its name; cancelled, nothing is written.
+    void downloadAsksWhereToSave_data() {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("saved") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void downloadAsksWhereToSave() {
+        QFETCH(bool, chosen);
+        QTemporaryDir target;
+        const QString path = target.filePath("kept.txt");
+        ScriptedUiServices ui;
+        if (chosen) ui.fileAnswers << path;
+        QVERIFY(Load(Fixture("page1.html")));
+        browser->Navigate(server.Address() + "/download");
+        QTRY_COMPARE_WITH_TIMEOUT(ui.fileCalls.size(), 1, kWait);
+        const FileDialogRequest &request = ui.fileCalls.first();
+        QCOMPARE(request.kind, FileDialogRequest::Kind::Save);
+        QCOMPARE(request.title, QStringLiteral("Save As..."));
+        QCOMPARE(request.fileName, QStringLiteral("notes.txt"));
+        QVERIFY(request.confirmOverwrite);
+        if (chosen) {
+            QTRY_COMPARE_WITH_TIMEOUT(FileContent(path), QByteArray("saved content"), kWait);
+        } else {
+            // Saved the next time: by then the cancelled one would have
+            // arrived in the standard download directory.
+            ui.fileAnswers << path;
+            browser->Navigate(server.Address() + "/download");
+            QTRY_COMPARE_WITH_TIMEOUT(FileContent(path), QByteArray("saved content"), kWait);
+            QCOMPARE(ui.fileCalls.size(), 2);
+            const QDir downloads(
+                QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+            QVERIFY(!downloads.exists("notes.txt"));
+        }
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{"kept.txt"});
+        QCOMPARE(browser->LocationURL(), FixtureUrl("page1.html"));
     }
 
     void backAndForward() {

@@ -7,7 +7,8 @@
 
 // Serves pages on 127.0.0.1: "/web/NAME" is the fixture page NAME, "/slow"
 // sends its head and then never ends, "/slow.png" sends the start of a
-// picture and never the rest, anything else is a small complete page.
+// picture and never the rest, "/download" is a file to be saved
+// ("notes.txt"), anything else is a small complete page.
 // Every request's path is recorded.
 class LocalServer : public QTcpServer {
 public:
@@ -36,6 +37,11 @@ private:
         } else if (path == QLatin1String("/slow.png")) {
             reply.replace("text/html", "image/png");
             reply += "Content-Length: 1000\r\n\r\n\x89PNG";
+        } else if (path == QLatin1String("/download")) {
+            reply.replace("text/html", "text/plain");
+            reply +=
+                "Content-Disposition: attachment; filename=\"notes.txt\"\r\n"
+                "Content-Length: 13\r\n\r\nsaved content";
         } else {
             QByteArray body = "<html><head><title>Local</title></head><body>ok</body></html>";
             if (path.startsWith(QLatin1String("/web/"))) {
