@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -419,6 +421,49 @@ private slots:
         }
         QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{"kept.txt"});
         QCOMPARE(browser->LocationURL(), FixtureUrl("page1.html"));
+    }
+
+    // A page that asks for a user name and password gets them from a log-in
+    // box that names the server and hides the password as it is typed;
+    // cancelled, the page shows the server's refusal.
+    void loginAsked_data() {
+        QTest::addColumn<bool>("login");
+        QTest::addColumn<QString>("host");  // each its own: the engine keeps a log-in for a host
+        QTest::newRow("logged in") << true << "127.0.0.1";
+        QTest::newRow("cancelled") << false << "localhost";
+    }
+    void loginAsked() {
+        QFETCH(bool, login);
+        QFETCH(QString, host);
+        const QString server = host + ":" + QString::number(this->server.serverPort());
+        QString title;
+        QString prompt;
+        bool hidden = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            answer.stop();
+            auto *user = dialog->findChild<QLineEdit *>("tbUser");
+            auto *password = dialog->findChild<QLineEdit *>("tbPassword");
+            auto *label = dialog->findChild<QLabel *>("lblPrompt");
+            QVERIFY(user && password && label);
+            title = dialog->windowTitle();
+            prompt = label->text();
+            hidden = password->echoMode() == QLineEdit::Password;
+            user->setText("user");
+            password->setText("secret");
+            login ? dialog->accept() : dialog->reject();
+        });
+        answer.start(10);
+        QVERIFY(Load(server + "/private"));
+        QCOMPARE(title, QStringLiteral("Webvane: Log In"));
+        QVERIFY(prompt.contains(server));
+        QVERIFY(prompt.contains("Test realm"));
+        QVERIFY(hidden);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->LocationName(),
+                                  login ? QStringLiteral("Private") : QStringLiteral("Refused"),
+                                  kWait);
     }
 
     void backAndForward() {
