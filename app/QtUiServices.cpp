@@ -41,6 +41,33 @@ QString OneBreakPerLineEnd(const QString &text) {
     return lines;
 }
 
+// Where the n-th line break of `text` is, counted from its start or from its
+// end; -1 when it has fewer.
+qsizetype NthBreak(const QString &text, qsizetype n, bool fromEnd) {
+    qsizetype at = fromEnd ? text.size() : -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        // A negative start would have lastIndexOf search from the end again.
+        if (fromEnd && at == 0) return -1;
+        at = fromEnd ? text.lastIndexOf(u'\n', at - 1) : text.indexOf(u'\n', at + 1);
+        if (at < 0) return -1;
+    }
+    return at;
+}
+
+// A message quoting a long line or many lines of a broken file would make
+// the box taller than the screen, its button out of reach: such a text is
+// shown with its middle left out, its start and its end as they are.
+QString FitForScreen(const QString &text) {
+    constexpr qsizetype KeepChars = 600;  // at each end
+    constexpr qsizetype KeepLines = 12;   // line breaks at each end
+    if (text.size() <= 2 * KeepChars && text.count(u'\n') <= 2 * KeepLines) return text;
+    QString head = text.left(KeepChars);
+    if (const qsizetype cut = NthBreak(head, KeepLines, false); cut >= 0) head.truncate(cut);
+    QString tail = text.right(KeepChars);
+    if (const qsizetype cut = NthBreak(tail, KeepLines, true); cut >= 0) tail.remove(0, cut + 1);
+    return head + QStringLiteral(" \u2026 ") + tail;
+}
+
 }  // namespace
 
 UiServices &Ui() { return *current; }
@@ -66,7 +93,7 @@ QString QtFilterFromPairs(const QString &filter) {
 MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgButtons buttons,
                                MsgIcon icon) {
     QMessageBox box(icon == MsgIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title,
-                    OneBreakPerLineEnd(text));
+                    FitForScreen(OneBreakPerLineEnd(text)));
     // The text can quote a line of a file: it is shown as it stands.
     box.setTextFormat(Qt::PlainText);
     if (buttons == MsgButtons::YesNo) {

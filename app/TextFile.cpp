@@ -26,6 +26,12 @@ int FileErrorFor(const QString &path, bool forWriting) {
     return FileError::DeviceIo;
 }
 
+namespace {
+// Where the text of a file starts: after the byte order mark that some
+// editors put at the start of a file they save as UTF-8, which is no text.
+qsizetype TextStart(const QByteArray &data) { return data.startsWith("\xEF\xBB\xBF") ? 3 : 0; }
+}  // namespace
+
 int TextFileReader::Open(const QString &path) {
     data_.clear();
     pos_ = 0;
@@ -37,6 +43,7 @@ int TextFileReader::Open(const QString &path) {
         data_.clear();
         return FileError::DeviceIo;
     }
+    pos_ = TextStart(data_);
     return FileError::None;
 }
 
@@ -49,11 +56,12 @@ int TextFileReader::ReadFirstField(const QString &path, QString &field, bool &op
     constexpr qint64 Prefix = 64 * 1024;
     TextFileReader reader;
     reader.data_ = file.read(Prefix);
+    reader.pos_ = TextStart(reader.data_);
     if (!file.atEnd()) {
         if (reader.ReadField(field) == FileError::None && reader.pos_ < reader.data_.size())
             return FileError::None;
         reader.data_ += file.readAll();
-        reader.pos_ = 0;
+        reader.pos_ = TextStart(reader.data_);
     }
     if (file.error() != QFileDevice::NoError) return FileError::DeviceIo;
     return reader.ReadField(field);

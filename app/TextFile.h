@@ -26,7 +26,8 @@ QByteArray EncodeText(const QString &text);
 // Reads a text file one input field at a time. A field: leading blanks are
 // skipped; it ends at a comma or at the end of the line (CR LF, LF or CR);
 // a field that begins with a double quote runs to the closing quote, and
-// what follows up to the next comma or line end is passed over.
+// what follows up to the next comma or line end is passed over. A UTF-8
+// byte order mark at the start of the file is passed over too.
 class TextFileReader {
 public:
     // How far a quoted field may run.

@@ -3,20 +3,33 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QAuthenticator>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <optional>
 
 #include "app/AppState.h"
+#include "app/Forms.h"
+#include "app/HandlerGuard.h"
+#include "app/UiServices.h"
 #include "app/WindowLifetime.h"
+#include "browser/frmMain.h"
 
 namespace {
 
@@ -26,6 +39,80 @@ constexpr int kProgressMax = 100;
 QList<QPointer<QWidget>> &PopupViews() {
     static QList<QPointer<QWidget>> views;
     return views;
+}
+
+// Runs `step`, a modal question about a page (a log-in box, a save dialog),
+// with the window that shows the page as its owner. A browser window is
+// kept until the step has returned, even if it is unloaded meanwhile: the
+// engine is still inside its own work.
+template <typename Step>
+auto AskForPage(QWebEnginePage *page, Step step) {
+    QWidget *owner = nullptr;
+    if (QWebEngineView *view = page ? QWebEngineView::forPage(page) : nullptr)
+        owner = view->window();
+    std::optional<HandlerScope> scope;
+    if (auto *window = qobject_cast<frmMain *>(owner)) scope.emplace(window->Handlers());
+    return step(owner);
+}
+
+// Asks for the user name and password that `server` wants, in a log-in box
+// whose password field hides what is typed. Cancelled, or the page gone
+// meanwhile, the request goes on without them and the page shows the
+// server's refusal.
+void AskForLogin(QWebEnginePage *page, const QString &server, QAuthenticator *authenticator) {
+    const QPointer<QWebEnginePage> alive(page);
+    const bool accepted = AskForPage(page, [&](QWidget *owner) {
+        // On the heap: an owner unloaded while the box is open takes the box
+        // with it, which then counts as cancelled.
+        const QPointer<QDialog> dialog = new QDialog(owner, FixedDialogFlags);
+        dialog->setWindowTitle(QStringLiteral("Webvane: Log In"));
+        auto *prompt = new QLabel(dialog);
+        prompt->setObjectName(QStringLiteral("lblPrompt"));
+        prompt->setTextFormat(Qt::PlainText);
+        prompt->setWordWrap(true);
+        QString text = server + QStringLiteral(" asks for a user name and password.");
+        if (!authenticator->realm().isEmpty())
+            text += QStringLiteral("\nIt says: ") + authenticator->realm();
+        prompt->setText(text);
+        auto *user = new QLineEdit(authenticator->user(), dialog);
+        user->setObjectName(QStringLiteral("tbUser"));
+        auto *password = new QLineEdit(dialog);
+        password->setObjectName(QStringLiteral("tbPassword"));
+        password->setEchoMode(QLineEdit::Password);
+        auto *buttons =
+            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        auto *fields = new QFormLayout;
+        fields->addRow(QStringLiteral("User name:"), user);
+        fields->addRow(QStringLiteral("Password:"), password);
+        auto *layout = new QVBoxLayout(dialog);
+        layout->addWidget(prompt);
+        layout->addLayout(fields);
+        layout->addWidget(buttons);
+        dialog->setMinimumWidth(360);
+        const bool ok = dialog->exec() == QDialog::Accepted && dialog && alive;
+        if (ok) {
+            authenticator->setUser(user->text());
+            authenticator->setPassword(password->text());
+        }
+        delete dialog.data();
+        return ok;
+    });
+    if (!accepted && alive) *authenticator = QAuthenticator();
+}
+
+// Log-in questions of `page`, from its servers and from a proxy.
+void ConnectLogins(QWebEnginePage *page) {
+    QObject::connect(page, &QWebEnginePage::authenticationRequired, page,
+                     [page](const QUrl &url, QAuthenticator *authenticator) {
+                         AskForLogin(page, url.adjusted(QUrl::RemoveUserInfo).authority(),
+                                     authenticator);
+                     });
+    QObject::connect(page, &QWebEnginePage::proxyAuthenticationRequired, page,
+                     [page](const QUrl &, QAuthenticator *authenticator, const QString &proxy) {
+                         AskForLogin(page, proxy, authenticator);
+                     });
 }
 
 // The page of a requested window. Until the control's handler has allowed it
@@ -39,6 +126,7 @@ QList<QPointer<QWidget>> &PopupViews() {
 class PopupPage : public QWebEnginePage {
 public:
     PopupPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {
+        ConnectLogins(this);
         connect(this, &QWebEnginePage::geometryChangeRequested, this,
                 [this](const QRect &geometry) {
                     geometry_ = geometry;
@@ -112,13 +200,41 @@ QWebEngineScript FrameScript(const QString &token) {
     return script;
 }
 
+// A file a page sends to be saved: a save dialog asks where, offering the
+// file's name in the standard download directory. Cancelled, the file is
+// not fetched.
+void SaveDownload(QWebEngineDownloadRequest *download) {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.title = QStringLiteral("Save As...");
+    request.filter = QStringLiteral("All Files (*.*)|*.*");
+    request.flags = 4;
+    request.initialDir = download->downloadDirectory();
+    request.fileName = download->downloadFileName();
+    request.confirmOverwrite = true;
+    const QPointer<QWebEngineDownloadRequest> pending(download);
+    const QString path = AskForPage(
+        download->page(), [&](QWidget *owner) { return Ui().ShowFileDialog(request, owner); });
+    if (!pending) return;
+    if (path.isEmpty()) {
+        download->cancel();
+        return;
+    }
+    const QFileInfo target(path);
+    download->setDownloadDirectory(target.absolutePath());
+    download->setDownloadFileName(target.fileName());
+    download->accept();
+}
+
 }  // namespace
 
 // The control's page: window requests go to NewWindow2, the frame script's
 // reports to NavigateComplete2.
 class WebBrowser::Page : public QWebEnginePage {
 public:
-    explicit Page(WebBrowser *owner) : QWebEnginePage(BrowserProfile(), owner), owner_(owner) {}
+    explicit Page(WebBrowser *owner) : QWebEnginePage(BrowserProfile(), owner), owner_(owner) {
+        ConnectLogins(this);
+    }
 
 protected:
     // Runs inside the engine's own work, where a nested event loop (a
@@ -219,7 +335,10 @@ void WebBrowser::Refresh() {
 
 QString WebBrowser::LocationURL() const {
     if (!page_) return QString();
-    return QString::fromLatin1(page_->url().toEncoded(QUrl::FullyEncoded));
+    // The address goes into the address box and the history file: a
+    // password typed into it stays out of both.
+    return QString::fromLatin1(
+        page_->url().adjusted(QUrl::RemovePassword).toEncoded(QUrl::FullyEncoded));
 }
 
 QString WebBrowser::LocationName() const { return page_ ? page_->title() : QString(); }
@@ -316,6 +435,7 @@ QWebEngineProfile *BrowserProfile() {
         profile = new QWebEngineProfile(QStringLiteral("webvane"), qApp);
         QWebEngineSettings *settings = profile->settings();
         settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &SaveDownload);
     }
     return profile;
 }

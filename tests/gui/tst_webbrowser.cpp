@@ -2,13 +2,18 @@
 
 #include <unistd.h>
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -19,8 +24,10 @@
 
 #include "app/AppState.h"
 #include "browser/WebBrowser.h"
+#include "tests/support/Files.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/PageScript.h"
+#include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 
 namespace {
@@ -378,6 +385,87 @@ private slots:
         QVERIFY2(!output.contains("Release of profile requested"), output.constData());
     }
 
+    // A file the server sends to be saved asks where, in a save dialog
+    // that offers its name; cancelled, nothing is written.
+    void downloadAsksWhereToSave_data() {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("saved") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void downloadAsksWhereToSave() {
+        QFETCH(bool, chosen);
+        QTemporaryDir target;
+        const QString path = target.filePath("kept.txt");
+        ScriptedUiServices ui;
+        if (chosen) ui.fileAnswers << path;
+        QVERIFY(Load(Fixture("page1.html")));
+        browser->Navigate(server.Address() + "/download");
+        QTRY_COMPARE_WITH_TIMEOUT(ui.fileCalls.size(), 1, kWait);
+        const FileDialogRequest &request = ui.fileCalls.first();
+        QCOMPARE(request.kind, FileDialogRequest::Kind::Save);
+        QCOMPARE(request.title, QStringLiteral("Save As..."));
+        QCOMPARE(request.fileName, QStringLiteral("notes.txt"));
+        QVERIFY(request.confirmOverwrite);
+        if (chosen) {
+            QTRY_COMPARE_WITH_TIMEOUT(FileContent(path), QByteArray("saved content"), kWait);
+        } else {
+            // Saved the next time: by then the cancelled one would have
+            // arrived in the standard download directory.
+            ui.fileAnswers << path;
+            browser->Navigate(server.Address() + "/download");
+            QTRY_COMPARE_WITH_TIMEOUT(FileContent(path), QByteArray("saved content"), kWait);
+            QCOMPARE(ui.fileCalls.size(), 2);
+            const QDir downloads(
+                QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+            QVERIFY(!downloads.exists("notes.txt"));
+        }
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{"kept.txt"});
+        QCOMPARE(browser->LocationURL(), FixtureUrl("page1.html"));
+    }
+
+    // A page that asks for a user name and password gets them from a log-in
+    // box that names the server and hides the password as it is typed;
+    // cancelled, the page shows the server's refusal.
+    void loginAsked_data() {
+        QTest::addColumn<bool>("login");
+        QTest::addColumn<QString>("host");  // each its own: the engine keeps a log-in for a host
+        QTest::newRow("logged in") << true << "127.0.0.1";
+        QTest::newRow("cancelled") << false << "localhost";
+    }
+    void loginAsked() {
+        QFETCH(bool, login);
+        QFETCH(QString, host);
+        const QString server = host + ":" + QString::number(this->server.serverPort());
+        QString title;
+        QString prompt;
+        bool hidden = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            answer.stop();
+            auto *user = dialog->findChild<QLineEdit *>("tbUser");
+            auto *password = dialog->findChild<QLineEdit *>("tbPassword");
+            auto *label = dialog->findChild<QLabel *>("lblPrompt");
+            QVERIFY(user && password && label);
+            title = dialog->windowTitle();
+            prompt = label->text();
+            hidden = password->echoMode() == QLineEdit::Password;
+            user->setText("user");
+            password->setText("secret");
+            login ? dialog->accept() : dialog->reject();
+        });
+        answer.start(10);
+        QVERIFY(Load(server + "/private"));
+        QCOMPARE(title, QStringLiteral("Webvane: Log In"));
+        QVERIFY(prompt.contains(server));
+        QVERIFY(prompt.contains("Test realm"));
+        QVERIFY(hidden);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->LocationName(),
+                                  login ? QStringLiteral("Private") : QStringLiteral("Refused"),
+                                  kWait);
+    }
+
     void backAndForward() {
         QVERIFY(Load(Fixture("page1.html")));
         QVERIFY(Load(Fixture("page2.html")));
@@ -457,6 +545,8 @@ private slots:
         row("address without scheme", "PORT/typed", "http://PORT/typed");
         row("host name without scheme", "localhost:NUMBER/typed", "http://localhost:NUMBER/typed");
         row("full URL", "http://PORT/full", "http://PORT/full");
+        // A password in the address is neither shown nor kept in the history.
+        row("password left out", "http://user:secret@PORT/full", "http://user@PORT/full");
         row("non-ASCII is encoded", FixtureUrl("page1.html") + "?q=\u00e4 b",
             FixtureUrl("page1.html") + "?q=%C3%A4%20b");
     }

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -164,6 +165,38 @@ private slots:
         });
         QtUiServices().MsgBox(text, QStringLiteral("Webvane"), MsgButtons::Ok, MsgIcon::None);
         QTEST(label, "shown");
+    }
+
+    // A message that quotes a long line of a broken file still fits the
+    // screen with its button: the middle of the text is left out, its start
+    // and end are shown.
+    void longMessageFitsTheScreen_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one long line of words")
+            << "|" + QString("word ").repeated(60000) + "| Program will use default settings!";
+        QTest::newRow("one long word") << "|" + QString(300000, 'x') + "| end";
+        QTest::newRow("many lines") << "|" + QString("line\r\n").repeated(5000) + "| end";
+    }
+    void longMessageFitsTheScreen() {
+        QFETCH(QString, text);
+        QRect box;
+        QString label;
+        QRect screen;
+        QTimer::singleShot(0, this, [&] {
+            auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(shown);
+            box = shown->geometry();
+            screen = shown->screen()->availableGeometry();
+            label = shown->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+            shown->accept();
+        });
+        QtUiServices().MsgBox(text, QStringLiteral("Webvane: Error"), MsgButtons::Ok,
+                              MsgIcon::Critical);
+        QVERIFY2(box.height() <= screen.height(), qPrintable(QString::number(box.height())));
+        QVERIFY(label.size() < 4000);
+        const QString lines = text.replace("\r\n", "\n");
+        QVERIFY(label.startsWith(lines.left(20)));
+        QVERIFY(label.endsWith(lines.right(20)));
     }
 };
 

@@ -137,6 +137,9 @@ private slots:
             << QString("b.txt");
         QTest::newRow("unterminated quote: defaults, no box")
             << QByteArray("hotkey = 5\r\n\"hotkey = 6\r\n") << Defaults << QString();
+        QTest::newRow("saved with a UTF-8 byte order mark")
+            << "\xef\xbb\xbf" + base + "HotKey = 65\r\nHotKeyStatus = 3\r\n"
+            << Values{QString(), false, 65, 3, 0} << QString();
         QTest::newRow("binary garbage") << QByteArray("\x01\x02\xff\xfe\x80", 5) << Defaults
                                         << QString("\x01\x02\u00ff\u00fe\u0080");
         QTest::newRow("NUL bytes") << QByteArray("hotkey = 4\0\0\r\n", 14)

@@ -46,6 +46,9 @@ private slots:
         QTest::newRow("quote spans lines")
             << QByteArray("\"a\r\nb\"\r\nc") << QStringList{"a\r\nb", "c"};
         QTest::newRow("8-bit bytes") << QByteArray("caf\xe9\r\n") << QStringList{"caf\u00e9"};
+        QTest::newRow("byte order mark of a UTF-8 editor is no text")
+            << QByteArray("\xef\xbb\xbf[head]\r\n\xef\xbb\xbfx")
+            << QStringList{"[head]", "\u00ef\u00bb\u00bfx"};
         QTest::newRow("NUL bytes")
             << QByteArray("a\0b\r\n", 5) << QStringList{QString("a") + QChar(0) + "b"};
     }
@@ -97,6 +100,9 @@ private slots:
         QCOMPARE(TextFileReader::ReadFirstField(Write("\"" + longField), field, opened),
                  FileError::InputPastEnd);
         QVERIFY(opened);
+        QCOMPARE(TextFileReader::ReadFirstField(Write("\xef\xbb\xbf[head]\r\n"), field, opened),
+                 FileError::None);
+        QCOMPARE(field, QStringLiteral("[head]"));
         QCOMPARE(TextFileReader::ReadFirstField(Write(QByteArray()), field, opened),
                  FileError::InputPastEnd);
         QCOMPARE(
