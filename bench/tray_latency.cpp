@@ -133,6 +133,10 @@ int main(int argc, char **argv) {
         XDoTool({"windowactivate", "--sync", QString::number(main->winId())});
         if (!WaitUntil([&] { return QGuiApplication::focusWindow() == main->windowHandle(); }))
             Fail("main window got no focus");
+        // Each press finds the program idle, as a person's does: the windows
+        // just shown again have drawn their pages.
+        const QDeadlineTimer idle(200);
+        while (!idle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         round_ = Round{};
         QProcess press;
         press.start(QStringLiteral("xdotool"), {"keydown", "Escape"});
