@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include "app/AppState.h"
 #include "app/Settings.h"
@@ -371,6 +372,17 @@ private slots:
         QVERIFY(Go(w, Fixture("late_title.html"), "Late"));
         QCOMPARE(w->cAddress->currentText(), Fixture("late_title.html"));
         QCOMPARE(w->cAddress->count(), 2);
+    }
+
+    // The title bar shows the page's name as it stands, also a name that
+    // holds the toolkit's placeholder for a modified window.
+    void captionShowsAnOddPageNameAsItIs() {
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        w->cAddress->setEditText(Fixture("odd_title.html"));
+        QTest::keyClick(w->cAddress, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(w->windowHandle()->title(),
+                                  QStringLiteral("Array[*] and [*][*] docs - Webvane"), 15000);
     }
 
     // What is typed stays as typed: the list does not complete it.
