@@ -14,6 +14,7 @@
 #include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
+#include <limits>
 
 #include "app/AppState.h"
 #include "app/Forms.h"
@@ -119,6 +120,9 @@ frmMain::frmMain() {
     cAddress->setDuplicatesEnabled(true);
     cAddress->setMaxCount(MaxAddressListEntries);
     cAddress->setFixedHeight(AddressBarDesignHeight);
+    // An address can be far longer than the 32767 characters a text box
+    // takes by default; cut there, it would lead elsewhere.
+    cAddress->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     cAddress->setEditText(QStringLiteral("about:blank"));
     // Keys reach the combo box first, which hands them to its edit field
     // without passing that field's filters; keys sent to the field itself

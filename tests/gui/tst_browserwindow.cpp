@@ -385,6 +385,18 @@ private slots:
                                   QStringLiteral("Array[*] and [*][*] docs - Webvane"), 15000);
     }
 
+    // An address longer than a text box takes by default is entered,
+    // shown and listed whole.
+    void longAddressStaysWhole() {
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        const QString address = Fixture("page2.html") + "?q=" + QString(40000, 'a');
+        QVERIFY(Go(w, address, "Page Two"));
+        QCOMPARE(w->wbBrowser->LocationURL(), address);
+        QCOMPARE(w->cAddress->currentText(), address);
+        QCOMPARE(Items(w->cAddress), QStringList{address});
+    }
+
     // What is typed stays as typed: the list does not complete it.
     void typedAddressIsNotCompleted() {
         frmMain *w = OpenMain();
