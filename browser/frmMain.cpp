@@ -14,6 +14,7 @@
 #include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
+#include <limits>
 
 #include "app/AppState.h"
 #include "app/Forms.h"
@@ -88,6 +89,13 @@ QPixmap Brightened(const QPixmap &picture) {
     return QPixmap::fromImage(image);
 }
 
+// Shows `caption` in the title bar as it stands: Qt takes a "[*]" in a
+// window title for the mark of a modified window and leaves it out, so a
+// page name holding one is given doubled.
+void SetCaption(QWidget *window, QString caption) {
+    window->setWindowTitle(caption.replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+}
+
 }  // namespace
 
 frmMain::frmMain() {
@@ -112,6 +120,9 @@ frmMain::frmMain() {
     cAddress->setDuplicatesEnabled(true);
     cAddress->setMaxCount(MaxAddressListEntries);
     cAddress->setFixedHeight(AddressBarDesignHeight);
+    // An address can be far longer than the 32767 characters a text box
+    // takes by default; cut there, it would lead elsewhere.
+    cAddress->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     cAddress->setEditText(QStringLiteral("about:blank"));
     // Keys reach the combo box first, which hands them to its edit field
     // without passing that field's filters; keys sent to the field itself
@@ -412,7 +423,7 @@ void frmMain::OnProgressChange(qint32 progress, qint32 progressMax) {
     const std::optional<QString> caption =
         ProgressCaption(progress, progressMax, wbBrowser->LocationName());
     if (!caption) return;
-    setWindowTitle(*caption);
+    SetCaption(this, *caption);
     if (progress < progressMax) {
         HandlerScope scope(handlers_);
         Ui().DoEvents();

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include "app/AppState.h"
 #include "app/Settings.h"
@@ -371,6 +372,29 @@ private slots:
         QVERIFY(Go(w, Fixture("late_title.html"), "Late"));
         QCOMPARE(w->cAddress->currentText(), Fixture("late_title.html"));
         QCOMPARE(w->cAddress->count(), 2);
+    }
+
+    // The title bar shows the page's name as it stands, also a name that
+    // holds the toolkit's placeholder for a modified window.
+    void captionShowsAnOddPageNameAsItIs() {
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        w->cAddress->setEditText(Fixture("odd_title.html"));
+        QTest::keyClick(w->cAddress, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(w->windowHandle()->title(),
+                                  QStringLiteral("Array[*] and [*][*] docs - Webvane"), 15000);
+    }
+
+    // An address longer than a text box takes by default is entered,
+    // shown and listed whole.
+    void longAddressStaysWhole() {
+        frmMain *w = OpenMain();
+        QVERIFY(w);
+        const QString address = Fixture("page2.html") + "?q=" + QString(40000, 'a');
+        QVERIFY(Go(w, address, "Page Two"));
+        QCOMPARE(w->wbBrowser->LocationURL(), address);
+        QCOMPARE(w->cAddress->currentText(), address);
+        QCOMPARE(Items(w->cAddress), QStringList{address});
     }
 
     // What is typed stays as typed: the list does not complete it.
