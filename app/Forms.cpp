@@ -14,3 +14,7 @@ QPushButton *MakeButton(const char *name, const char *caption, QWidget *parent) 
     button->setAutoDefault(false);
     return button;
 }
+
+void SetLiteralWindowTitle(QWidget *window, QString title) {
+    window->setWindowTitle(title.replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+}

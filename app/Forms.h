@@ -18,3 +18,6 @@ inline constexpr Qt::WindowFlags FixedDialogFlags = Qt::Dialog | Qt::CustomizeWi
 
 // A push button named `name`, which Enter in a text box does not press.
 QPushButton *MakeButton(const char *name, const char *caption, QWidget *parent);
+// Sets a window's title to `title` as it stands: Qt would otherwise read a
+// "[*]" in it (a page's name, say) as its mark for unsaved changes.
+void SetLiteralWindowTitle(QWidget *window, QString title);

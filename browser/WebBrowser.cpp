@@ -152,7 +152,8 @@ public:
         view->setAttribute(Qt::WA_QuitOnClose, false);
         setParent(view);
         view->setPage(this);
-        connect(this, &QWebEnginePage::titleChanged, view, &QWidget::setWindowTitle);
+        connect(this, &QWebEnginePage::titleChanged, view,
+                [view](const QString &title) { SetLiteralWindowTitle(view, title); });
         view->resize(800, 600);
         if (geometry_.isValid()) view->setGeometry(geometry_);
         view->show();

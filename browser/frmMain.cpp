@@ -89,13 +89,6 @@ QPixmap Brightened(const QPixmap &picture) {
     return QPixmap::fromImage(image);
 }
 
-// Shows `caption` in the title bar as it stands: Qt takes a "[*]" in a
-// window title for the mark of a modified window and leaves it out, so a
-// page name holding one is given doubled.
-void SetCaption(QWidget *window, QString caption) {
-    window->setWindowTitle(caption.replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
-}
-
 }  // namespace
 
 frmMain::frmMain() {
@@ -423,7 +416,7 @@ void frmMain::OnProgressChange(qint32 progress, qint32 progressMax) {
     const std::optional<QString> caption =
         ProgressCaption(progress, progressMax, wbBrowser->LocationName());
     if (!caption) return;
-    SetCaption(this, *caption);
+    SetLiteralWindowTitle(this, *caption);
     if (progress < progressMax) {
         HandlerScope scope(handlers_);
         Ui().DoEvents();

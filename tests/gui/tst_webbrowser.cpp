@@ -20,6 +20,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWindow>
 #include <memory>
 
 #include "app/AppState.h"
@@ -282,12 +283,15 @@ private slots:
         QVERIFY(!RunScript(page(), "opened.closed").toBool());
         // A window the popup asks for opens without a question, in a
         // further popup view.
-        RunScript(popup->page(), "var again = window.open('page1.html')");
+        RunScript(popup->page(), "var again = window.open('odd_title.html')");
         QTRY_COMPARE_WITH_TIMEOUT(PopupViews().size(), 2, kWait);
         QWebEngineView *further = PopupViews().at(PopupViews().at(0) == popup ? 1 : 0);
         QVERIFY(further->isWindow() && !further->parent() && further->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(further->page()->title(), QStringLiteral("Page One"), kWait);
-        QCOMPARE(further->page()->url().toString(QUrl::FullyEncoded), dir + "page1.html");
+        // Its title bar shows the page's name as it stands.
+        const QString odd = QStringLiteral("Array[*] and [*][*] docs");
+        QTRY_COMPARE_WITH_TIMEOUT(further->page()->title(), odd, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(further->windowHandle()->title(), odd, kWait);
+        QCOMPARE(further->page()->url().toString(QUrl::FullyEncoded), dir + "odd_title.html");
         QVERIFY(!RunScript(popup->page(), "again.closed").toBool());
         QCOMPARE(asked, 1);
         // Closed by its opener, the view goes away.
