@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <cstring>
+#include <optional>
 
 #include "app/AppState.h"
 #include "browser/frmMain.h"
@@ -53,6 +54,13 @@ QString TipOf(const TrayIconData &data) {
     return QString::fromLatin1(data.szTip.data(), length);
 }
 
+// Where the pointer rested when a tray menu last closed or an icon was
+// added, until it leaves an icon.
+std::optional<QPoint> &PointerRestingAt() {
+    static std::optional<QPoint> at;
+    return at;
+}
+
 // An open tray menu takes every press, also one on the icon, and closes on
 // it. A press on one of the icons asks for the menu again, so the menu stays
 // open: a double click on the icon then ends with the menu open, as a
@@ -61,6 +69,7 @@ class KeepTrayMenuOverIcons : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Hide) PointerRestingAt() = QCursor::pos();
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
             type != QEvent::MouseButtonDblClick)
             return false;
@@ -84,6 +93,34 @@ void PopupTrayMenu(const QPointer<QLabel> &pictureBox) {
     window->mnuSysTray->popup(QCursor::pos());
 }
 
+// The pointer coming over an icon pops up the tray menu as a click does.
+// The window system also reports the pointer coming over the icon when a
+// menu closed above it lets go of the pointer, and when the icon appears
+// under it; that asks for nothing until the pointer has left the icon.
+class PointerOverIcons : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Enter && type != QEvent::Leave) || !watched->isWidgetType())
+            return false;
+        const auto *widget = static_cast<QWidget *>(watched);
+        if (!widget->isWindow()) return false;
+        const QRect place(widget->mapToGlobal(QPoint()), widget->size());
+        QSystemTrayIcon *over = nullptr;
+        for (const QPointer<QSystemTrayIcon> &icon : std::as_const(Icons()))
+            if (icon && icon->isVisible() && icon->geometry() == place) over = icon;
+        if (!over) return false;
+        const QPoint at = QCursor::pos();
+        // The icon's window also reports leaving while it is put in place.
+        if (type == QEvent::Leave) {
+            if (!place.contains(at)) PointerRestingAt().reset();
+        } else if (place.contains(at) && PointerRestingAt() != at) {
+            emit over->activated(QSystemTrayIcon::Unknown);
+        }
+        return false;
+    }
+};
+
 // Adds or deletes the icon that `data` names by picture box and id. The
 // icon belongs to the application object, so it stays when the window of
 // the picture box is unloaded.
@@ -103,6 +140,9 @@ void NotifyIcon(NotifyMessage message, const TrayIconData &data, QLabel *picture
     QObject::connect(icon, &QSystemTrayIcon::activated, icon,
                      [box = QPointer<QLabel>(pictureBox)] { PopupTrayMenu(box); });
     icons.insert(key, icon);
+    PointerRestingAt() = QCursor::pos();
+    static PointerOverIcons pointerOver;
+    QCoreApplication::instance()->installEventFilter(&pointerOver);
     icon->show();
 }
 

@@ -35,6 +35,23 @@ constexpr qint32 Escape = 27;
 
 QList<QSystemTrayIcon *> TrayIcons() { return qApp->findChildren<QSystemTrayIcon *>(); }
 
+// Counts the pointer entering a tray icon in its place.
+class IconEntries : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Enter || !watched->isWidgetType()) return false;
+        const auto *widget = static_cast<QWidget *>(watched);
+        const QRect place(widget->mapToGlobal(QPoint()), widget->size());
+        for (const QSystemTrayIcon *icon : TrayIcons())
+            if (widget->isWindow() && icon->geometry() == place && place.contains(QCursor::pos()))
+                ++count;
+        return false;
+    }
+};
+
 // Records, in order, which watched windows were minimized, hidden or
 // unloaded.
 class ActionLog : public QObject {
@@ -426,10 +443,12 @@ private slots:
                  QByteArray("Webvane") + '\0' + QByteArray(56, ' '));
     }
 
-    // A left, right or double click on the icon in the notification area
-    // opens the main window's tray menu.
+    // The pointer coming over the icon in the notification area opens the
+    // main window's tray menu, and so does a left, right or double click on
+    // it after the menu was closed there.
     void activationOpensTrayMenu_data() {
         QTest::addColumn<QStringList>("click");
+        QTest::newRow("pointer passing") << QStringList{};
         QTest::newRow("left click") << QStringList{"click", "1"};
         QTest::newRow("right click") << QStringList{"click", "3"};
         QTest::newRow("double click") << QStringList{"click", "--repeat", "2", "1"};
@@ -442,10 +461,34 @@ private slots:
         QSystemTrayIcon *icon = TrayIcons().first();
         QTRY_VERIFY(icon->geometry().isValid());
         const QPoint centre = icon->geometry().center();
+        PointAt(QGuiApplication::primaryScreen()->geometry().center());
         PointAt(centre);
-        QVERIFY(XDoToolWithEvents(click));
         QTRY_VERIFY(main_->mnuSysTray->isVisible());
         QCOMPARE(main_->mnuSysTray->actions().size(), 8);
+        IconEntries entries;
+        qApp->installEventFilter(&entries);
+        main_->mnuSysTray->hide();
+        if (click.isEmpty()) {
+            // An icon that appears under the resting pointer opens nothing.
+            PointAt(QGuiApplication::primaryScreen()->geometry().center());
+            RemoveTrayIcon(main_->pbSysTray);
+            PointAt(centre);
+            entries.count = 0;
+            AddTrayIcon(main_->pbSysTray, QStringLiteral("Webvane"));
+            QTRY_VERIFY(entries.count > 0);
+            QCoreApplication::processEvents();
+            QVERIFY(!main_->mnuSysTray->isVisible());
+            return;
+        }
+        // Closed with the pointer resting on the icon, it stays closed until
+        // the click.
+        QTRY_VERIFY(entries.count > 0);
+        QCoreApplication::processEvents();
+        QVERIFY(!main_->mnuSysTray->isVisible());
+        QSignalSpy activated(icon, &QSystemTrayIcon::activated);
+        QVERIFY(XDoToolWithEvents(click));
+        QTRY_VERIFY(!activated.isEmpty());
+        QTRY_VERIFY(main_->mnuSysTray->isVisible());
         main_->mnuSysTray->hide();
     }
 
