@@ -1,5 +1,6 @@
 #include "tray/KeyState.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -239,22 +240,38 @@ bool IsHotKeyDown() { return KeyState().IsKeyDown(App().HotKey); }
 
 namespace {
 
+// While the hot key has an action, a press of it in a dialog is the hot
+// key's alone: not Escape's Cancel or Enter's default button, and no press
+// or toggle of the focused button. Text fields still take it. The filter
+// goes onto every child as it is added, since the focused one gets the key
+// first.
 class HotKeyPassThrough : public QObject {
 public:
-    using QObject::QObject;
+    explicit HotKeyPassThrough(QWidget *dialog) : QObject(dialog), dialog_(dialog) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() != QEvent::KeyPress || App().HotKeyStatus == 0)
-            return QObject::eventFilter(watched, event);
+        const QEvent::Type type = event->type();
+        if (type == QEvent::ChildAdded) {
+            static_cast<QChildEvent *>(event)->child()->installEventFilter(this);
+            return false;
+        }
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || App().HotKeyStatus == 0)
+            return false;
+        if (watched != dialog_ && !qobject_cast<QAbstractButton *>(watched)) return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         return VirtualKeysOf(key->key(), key->modifiers(), key->nativeVirtualKey())
             .contains(App().HotKey);
     }
+
+private:
+    QWidget *dialog_;
 };
 
 }  // namespace
 
 void LeaveHotKeyToBrowserWindows(QWidget *dialog) {
-    dialog->installEventFilter(new HotKeyPassThrough(dialog));
+    auto *filter = new HotKeyPassThrough(dialog);
+    dialog->installEventFilter(filter);
+    for (QObject *child : dialog->findChildren<QObject *>()) child->installEventFilter(filter);
 }

@@ -59,6 +59,7 @@ void StartKeyStateRecording();
 bool IsHotKeyDown();
 
 // Keeps `dialog` from acting on a press of the hot key while the hot key has
-// an action (a dialog would take Escape as Cancel): the browser windows'
-// tick acts on it instead, also while the dialog has the focus.
+// an action (a dialog would take Escape as Cancel, Enter or Space would
+// press its focused button): the browser windows' tick acts on it instead,
+// also while the dialog has the focus.
 void LeaveHotKeyToBrowserWindows(QWidget *dialog);

@@ -654,18 +654,42 @@ private slots:
     }
 
     // With the focus in a dialog the hot key still acts on the browser
-    // windows, and the dialog stays; with the hot key off, Escape is the
-    // dialog's Cancel.
+    // windows, and the dialog stays: Escape is not its Cancel, and Enter or
+    // Space do not press its focused button. With the hot key off, Escape
+    // is the dialog's Cancel.
+    void hotKeyActsWhileADialogHasTheFocus_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("hotKey");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("Escape") << "Escape" << 27 << "";
+        QTest::newRow("Space on Cancel") << "space" << 32 << "cbCancel";
+        QTest::newRow("Enter on Apply") << "Return" << 13 << "cbApply";
+    }
+
     void hotKeyActsWhileADialogHasTheFocus() {
-        SetState({false, 27, 2, 1});
+        QFETCH(QString, key);
+        QFETCH(int, hotKey);
+        QFETCH(QString, focus);
+        SetState({false, hotKey, 2, 1});
         const QPointer<frmMain> main = ShowMainWindow();
         QPointer<frmOptions> options = OpenOptions();
         options->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(options));
-        QVERIFY(XDoToolWithEvents({QStringLiteral("keydown"), QStringLiteral("Escape")}));
+        if (!focus.isEmpty()) {
+            auto *button = options->findChild<QPushButton *>(focus);
+            QVERIFY(button);
+            button->setFocus();
+            QTRY_VERIFY(button->hasFocus());
+        }
+        const QString settings = SettingsFilePath();
+        QFile::remove(settings);
+        QVERIFY(XDoToolWithEvents({QStringLiteral("keydown"), key}));
         QTRY_VERIFY(main->isHidden() || main->isMinimized());
-        QVERIFY(XDoToolWithEvents({QStringLiteral("keyup"), QStringLiteral("Escape")}));
+        QVERIFY(XDoToolWithEvents({QStringLiteral("keyup"), key}));
         QVERIFY(options && options->isVisible());
+        // Apply was not pressed: it would have written the settings.
+        QVERIFY(!QFile::exists(settings));
+        if (hotKey != 27) return;
 
         App().HotKeyStatus = 0;
         QVERIFY(XDoToolWithEvents({QStringLiteral("key"), QStringLiteral("Escape")}));
