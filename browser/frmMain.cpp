@@ -331,18 +331,18 @@ bool frmMain::IsMainWindow() const { return App().MainWindow == this; }
 
 bool frmMain::event(QEvent *event) {
     if (handlers_.HoldBack(event)) return true;
+    const auto type = event->type();
     // The window is gone once its deletion has been handled.
-    if (event->type() == QEvent::DeferredDelete) return QMainWindow::event(event);
+    if (type == QEvent::DeferredDelete) return QMainWindow::event(event);
     const bool handled = QMainWindow::event(event);
     // A minimized window is not laid out, and its restore brings no resize
     // when its size changed meanwhile: the restore lays it out.
-    if (event->type() == QEvent::WindowStateChange && !isMinimized()) ArrangeBrowserWindow(this);
+    if (type == QEvent::WindowStateChange && !isMinimized()) ArrangeBrowserWindow(this);
     // The window manager reports the frame with a move once it has framed
     // the window: the design size then becomes the outer size, unless the
     // window has been resized meanwhile. A window that starts minimized or
     // maximized gets it once it is first in the normal state; its restore
     // may report the state and the position before the size.
-    const auto type = event->type();
     const bool normal =
         !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     if (unframedSize_.isValid() &&

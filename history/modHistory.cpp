@@ -138,14 +138,14 @@ void ReportReadFailure(const HistoryRead &read) {
     }
 }
 
-// Replaces the items of an address box; its edit text (the address shown)
-// is kept, although filling an empty box would select the first item.
 // Keeps the entries of the file that no list could take, for the next save.
 void KeepTail(const HistoryRead &read) {
     App().HistoryTailPath = HistoryFilePath();
     App().HistoryTail = read.tail;
 }
 
+// Replaces the items of an address box; its edit text (the address shown)
+// is kept, although filling an empty box would select the first item.
 void SetAddressList(QComboBox *list, const QStringList &entries) {
     MirrorOf(list);  // follows the new entries as they go in
     const QString address = list->currentText();

@@ -86,7 +86,7 @@ void RevealHiddenWindows() {
     AppState &app = App();
     for (int i = 1; i <= app.ExtraWindowCount; ++i) {
         frmMain *window = app.ExtraWindows[i].window;
-        if (window && !window->IsUnloaded() && window->isHidden()) MinimizeWindow(window);
+        if (window && window->isHidden()) ApplyWindowAction(window, WindowAction::Minimize);
     }
 }
 
@@ -125,12 +125,10 @@ void TrayCloseClick(frmMain *window) {
 }
 
 void CloseEveryWindow() {
-    AppState &app = App();
-    VisitExtraWindows(WindowAction::Unload);
-    if (frmMain *main = app.MainWindow; main && !main->IsUnloaded()) {
-        RemoveTrayIcon(main->pbSysTray);
-        main->Unload();
-    }
+    if (frmMain *main = App().MainWindow; main && !main->IsUnloaded())
+        TrayCloseClick(main);
+    else
+        VisitExtraWindows(WindowAction::Unload);
     // An open dialog, the area window and the page popups close too: once
     // the browser windows have gone, nothing is left to keep them for.
     for (QWidget *window : QApplication::topLevelWidgets()) {
