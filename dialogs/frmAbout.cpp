@@ -8,9 +8,9 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "app/DesignSize.h"
 #include "app/Forms.h"
 #include "app/WindowLifetime.h"
-#include "dialogs/DesignSize.h"
 #include "tray/KeyState.h"
 
 namespace {

@@ -16,10 +16,10 @@
 
 #include "app/AppState.h"
 #include "app/Conversions.h"
+#include "app/DesignSize.h"
 #include "app/Forms.h"
 #include "app/Settings.h"
 #include "app/WindowLifetime.h"
-#include "dialogs/DesignSize.h"
 #include "history/modHistory.h"
 #include "tray/KeyState.h"
 

@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app/AppState.h"
+#include "app/DesignSize.h"
 #include "app/Forms.h"
 #include "app/UiServices.h"
 #include "app/WindowLifetime.h"
 #include "browser/Navigation.h"
-#include "dialogs/DesignSize.h"
 #include "history/modHistory.h"
 #include "tray/KeyState.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/DesignSize.h"
+#include "app/DesignSize.h"
 
 #include <QEvent>
 #include <QWidget>
