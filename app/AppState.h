@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-#include "tray/TrayIconData.h"
+#include "app/TrayIconData.h"
 
 class frmMain;
 
@@ -31,8 +31,8 @@ struct AppState {
     qint32 NewWindow = 0;
     TrayIconData trayIconData;
     QPointer<frmMain> MainWindow;
-    // The main window's toolbar check marks as it last had them, written to
-    // the settings file once the main window is gone.
+    // The main window's toolbar check marks, kept up to date as they change
+    // and written to the settings file, also once the main window is gone.
     bool LastToolbarChecked = true;
     bool LastAddressBarChecked = true;
     // The history list as it was last saved or applied. Once the main window

@@ -6,7 +6,6 @@
 #include "app/Conversions.h"
 #include "app/TextFile.h"
 #include "app/UiServices.h"
-#include "browser/frmMain.h"
 
 namespace {
 
@@ -98,17 +97,11 @@ void LoadSettings() {
 
 void SaveSettings() {
     const AppState &app = App();
-    bool toolbar = app.LastToolbarChecked;
-    bool addressBar = app.LastAddressBarChecked;
-    if (app.MainWindow) {
-        toolbar = app.MainWindow->mnuStandardButtons->isChecked();
-        addressBar = app.MainWindow->mnuAddressBar->isChecked();
-    }
     const QStringList lines = {
         QStringLiteral("[Webvane2 Settings]"),
         QStringLiteral(" "),
-        QStringLiteral("Toolbar = ") + BoolWord(toolbar),
-        QStringLiteral("AddressBar = ") + BoolWord(addressBar),
+        QStringLiteral("Toolbar = ") + BoolWord(app.LastToolbarChecked),
+        QStringLiteral("AddressBar = ") + BoolWord(app.LastAddressBarChecked),
         QStringLiteral("HistoryFile = ") + app.HistoryFile,
         QStringLiteral("UpdateHistory = ") + BoolWord(app.UpdateHistory),
         QStringLiteral("HotKey = ") + QString::number(app.HotKey),

@@ -303,6 +303,13 @@ void frmMain::BuildMenus() {
         cAddress->setVisible(checked);
         ApplyBarsLayout(this);
     });
+    // The main window's check marks are what the settings file keeps.
+    connect(mnuStandardButtons, &QAction::toggled, this, [this](bool checked) {
+        if (IsMainWindow()) App().LastToolbarChecked = checked;
+    });
+    connect(mnuAddressBar, &QAction::toggled, this, [this](bool checked) {
+        if (IsMainWindow()) App().LastAddressBarChecked = checked;
+    });
     connect(mnuEditHistory, &QAction::triggered, this, [this] {
         HandlerScope scope(handlers_);
         ShowHistoryEditor();
@@ -366,11 +373,6 @@ void frmMain::closeEvent(QCloseEvent *event) {
     if (unloaded_) return;
     unloaded_ = true;
     tTimer->stop();
-    AppState &app = App();
-    if (IsMainWindow()) {
-        app.LastToolbarChecked = mnuStandardButtons->isChecked();
-        app.LastAddressBarChecked = mnuAddressBar->isChecked();
-    }
     SaveSettings();
     SaveHistory();
     if (IsMainWindow()) RevealHiddenWindows();
