@@ -1,3 +1,5 @@
+// The composition root: the one place that knows both the browser window and
+// the features, and plugs the features' commands into each window.
 #include "app/modMain.h"
 
 #include <QCoreApplication>
@@ -6,21 +8,36 @@
 #include "app/Settings.h"
 #include "app/UiServices.h"
 #include "browser/frmMain.h"
+#include "capture/CaptureCommands.h"
+#include "dialogs/DialogCommands.h"
+#include "history/HistoryCommands.h"
 #include "history/modHistory.h"
 #include "tray/TrayIcon.h"
+#include "tray/modHotKey.h"
 
 QString ExecutableDirectory(const QString &applicationDirPath) {
     if (applicationDirPath.endsWith(QLatin1Char('/'))) return applicationDirPath;
     return applicationDirPath + QLatin1Char('/');
 }
 
+frmMain *NewBrowserWindow() {
+    auto *window = new frmMain;
+    // The unload step runs the features in this order: the history is saved
+    // before the tray reveals the hidden windows.
+    ConnectHistoryCommands(window);
+    ConnectTrayCommands(window);
+    ConnectCaptureCommands(window);
+    ConnectDialogCommands(window);
+    return window;
+}
+
 void Main() {
     AppState &app = App();
     app.AppPath = ExecutableDirectory(QCoreApplication::applicationDirPath());
 
-    app.MainWindow = new frmMain;
+    app.MainWindow = NewBrowserWindow();
     app.MainWindow->Load();
-    AddTrayIcon(app.MainWindow->pbSysTray, QStringLiteral("Webvane"));
+    AddTrayIcon(app.MainWindow->pbSysTray(), QStringLiteral("Webvane"));
 
     LoadSettings();
     LoadHistory();

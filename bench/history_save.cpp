@@ -15,6 +15,7 @@
 
 #include "app/AppState.h"
 #include "app/TextFile.h"
+#include "app/modMain.h"
 #include "browser/Navigation.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
@@ -64,11 +65,11 @@ int main(int argc, char **argv) {
     AppState &app = App();
     app.AppPath = dir.path() + QLatin1Char('/');
     app.HistoryFile = QStringLiteral("history.txt");
-    app.MainWindow = new frmMain;
-    app.MainWindow->cAddress->addItems(RealisticAddresses(MaxAddressListEntries));
+    app.MainWindow = NewBrowserWindow();
+    app.MainWindow->cAddress()->addItems(RealisticAddresses(MaxAddressListEntries));
 
     QByteArray bytes = QByteArray(HistoryHeader) + "\r\n";
-    for (const QString &entry : AddressListEntries(app.MainWindow->cAddress))
+    for (const QString &entry : AddressListEntries(app.MainWindow->cAddress()))
         bytes += EncodeText(entry) + "\r\n";
     const QString path = HistoryFilePath();
     // The runs below replace a history file, as every save but the first does.
@@ -87,7 +88,8 @@ int main(int argc, char **argv) {
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(bytes);
     });
-    std::printf("entries %d bytes %lld\n", int(AddressListEntries(app.MainWindow->cAddress).size()),
+    std::printf("entries %d bytes %lld\n",
+                int(AddressListEntries(app.MainWindow->cAddress()).size()),
                 static_cast<long long>(bytes.size()));
     std::printf("SaveHistory        median %.2f ms\n", save);
     std::printf("one QSaveFile write median %.2f ms  (SaveHistory / it = %.2f)\n", atomic,

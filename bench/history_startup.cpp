@@ -27,7 +27,7 @@ int main(int argc, char **argv) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double shownMs = clock.nsecsElapsed() / 1e6;
     std::printf("main_ms %.1f shown_ms %.1f entries %d\n", mainMs, shownMs,
-                window ? window->cAddress->count() : -1);
+                window ? window->cAddress()->count() : -1);
     // Leaves at once, without unloading: nothing is saved, and the engine's
     // teardown is no part of the start-up being measured.
     std::fflush(stdout);

@@ -112,7 +112,7 @@ int main(int argc, char **argv) {
     frmMain *main = App().MainWindow;
     if (!main || App().HotKey != 27 || App().HotKeyStatus != 2)
         Fail("needs webvane2.ini with HotKey = 27 and HotKeyStatus = 2");
-    for (int i = 0; i < 3; ++i) OpenExtraWindow(main->cAddress, StateNormal);
+    for (int i = 0; i < 3; ++i) OpenExtraWindow(main->cAddress(), StateNormal);
     QList<frmMain *> windows{main};
     for (int i = 1; i <= App().ExtraWindowCount; ++i)
         if (App().ExtraWindows[i].window) windows << App().ExtraWindows[i].window;

@@ -18,8 +18,8 @@ void PlacePageArea(frmMain *window) {
     const qint32 top = BarsHeight(window);
     const int height = inner->height() - BarsHeight(window);
     // A window shorter than its bars keeps the page area's last height.
-    window->wbBrowser->setGeometry(0, top, inner->width(),
-                                   height >= 0 ? height : window->wbBrowser->height());
+    window->wbBrowser()->setGeometry(0, top, inner->width(),
+                                     height >= 0 ? height : window->wbBrowser()->height());
 }
 
 }  // namespace
@@ -33,13 +33,13 @@ qint32 BarsHeightFor(bool toolbarVisible, double toolbarHeight, bool addressBarV
 }
 
 qint32 BarsHeight(const frmMain *window) {
-    return BarsHeightFor(!window->tToolbar->isHidden(), window->tToolbar->height(),
-                         !window->cAddress->isHidden(), window->cAddress->height());
+    return BarsHeightFor(!window->tToolbar()->isHidden(), window->tToolbar()->height(),
+                         !window->cAddress()->isHidden(), window->cAddress()->height());
 }
 
 void ApplyBarsLayout(frmMain *window) {
-    const int addressTop = window->tToolbar->isHidden() ? 0 : window->tToolbar->height();
-    window->cAddress->move(0, addressTop);
+    const int addressTop = window->tToolbar()->isHidden() ? 0 : window->tToolbar()->height();
+    window->cAddress()->move(0, addressTop);
     PlacePageArea(window);
 }
 
@@ -51,7 +51,7 @@ void ArrangeBrowserWindow(frmMain *window) {
                           std::max(OuterHeightTwips(window), MinOuterHeightTwips));
     }
     const QWidget *inner = window->innerArea();
-    window->tToolbar->resize(inner->width(), window->tToolbar->height());
-    window->cAddress->resize(inner->width(), window->cAddress->height());
+    window->tToolbar()->resize(inner->width(), window->tToolbar()->height());
+    window->cAddress()->resize(inner->width(), window->cAddress()->height());
     PlacePageArea(window);
 }

@@ -28,42 +28,11 @@
 #include "browser/ImageList.h"
 #include "browser/Navigation.h"
 #include "browser/WebBrowser.h"
-#include "capture/CaptureCommands.h"
-#include "dialogs/DialogCommands.h"
-#include "history/frmHistory.h"
-#include "history/modHistory.h"
-#include "tray/modHotKey.h"
 
 namespace {
 
 constexpr int DesignWidthTwips = 9480;
 constexpr int DesignHeightTwips = 6795;
-
-struct MenuItem {
-    QAction **action;
-    const char *name;
-    const char *caption;
-    const char *shortcut;
-    bool enabled;
-};
-
-// Adds the items of `items` to `menu`; a null action pointer is a separator
-// with the given name.
-void AddItems(QMenu *menu, std::initializer_list<MenuItem> items) {
-    for (const MenuItem &item : items) {
-        QAction *action = nullptr;
-        if (!item.action) {
-            action = menu->addSeparator();
-        } else {
-            action = menu->addAction(QString::fromLatin1(item.caption));
-            if (item.shortcut)
-                action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
-            action->setEnabled(item.enabled);
-            *item.action = action;
-        }
-        action->setObjectName(QString::fromLatin1(item.name));
-    }
-}
 
 QMenu *AddMenu(QMenu *parent, const char *name, const char *caption) {
     QMenu *menu = parent->addMenu(QString::fromLatin1(caption));
@@ -101,235 +70,264 @@ frmMain::frmMain() {
     inner_->setObjectName(QStringLiteral("innerArea"));
     setCentralWidget(inner_);
 
-    wbBrowser = new WebBrowser(inner_);
-    wbBrowser->setObjectName(QStringLiteral("wbBrowser"));
+    wbBrowser_ = new WebBrowser(inner_);
+    wbBrowser_->setObjectName(QStringLiteral("wbBrowser"));
 
-    cAddress = new QComboBox(inner_);
-    cAddress->setObjectName(QStringLiteral("cAddress"));
-    cAddress->setEditable(true);
+    cAddress_ = new QComboBox(inner_);
+    cAddress_->setObjectName(QStringLiteral("cAddress"));
+    cAddress_->setEditable(true);
     // The text is what the user typed: no completion from the list.
-    cAddress->setCompleter(nullptr);
-    cAddress->setInsertPolicy(QComboBox::NoInsert);
-    cAddress->setDuplicatesEnabled(true);
-    cAddress->setMaxCount(MaxAddressListEntries);
-    cAddress->setFixedHeight(AddressBarDesignHeight);
+    cAddress_->setCompleter(nullptr);
+    cAddress_->setInsertPolicy(QComboBox::NoInsert);
+    cAddress_->setDuplicatesEnabled(true);
+    cAddress_->setMaxCount(MaxAddressListEntries);
+    cAddress_->setFixedHeight(AddressBarDesignHeight);
     // An address can be far longer than the 32767 characters a text box
     // takes by default; cut there, it would lead elsewhere.
-    cAddress->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
-    cAddress->setEditText(QStringLiteral("about:blank"));
+    cAddress_->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+    cAddress_->setEditText(QStringLiteral("about:blank"));
     // Keys reach the combo box first, which hands them to its edit field
     // without passing that field's filters; keys sent to the field itself
     // come straight to it. Both are watched.
-    cAddress->installEventFilter(this);
-    cAddress->lineEdit()->installEventFilter(this);
+    cAddress_->installEventFilter(this);
+    cAddress_->lineEdit()->installEventFilter(this);
     // As in any browser, a new window's address bar takes the keyboard.
-    cAddress->setFocus();
+    cAddress_->setFocus();
 
     BuildToolbar();
     BuildMenus();
 
-    tTimer = new QTimer(this);
-    tTimer->setObjectName(QStringLiteral("tTimer"));
-    tTimer->setInterval(10);
+    tTimer_ = new QTimer(this);
+    tTimer_->setObjectName(QStringLiteral("tTimer"));
+    tTimer_->setInterval(10);
 
     ConnectPageEvents();
-    ConnectTrayCommands(this);
     ApplyBarsLayout(this);
     // Not framed yet: this is the inner size, fitted once the frame is known.
     CentreWithOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
     unframedSize_ = size();
     WindowLifetime::instance().Track(this);
-    ConnectCaptureCommands(this);
-    ConnectDialogCommands(this);
 }
 
 void frmMain::BuildToolbar() {
-    tToolbar = new QToolBar(inner_);
-    tToolbar->setObjectName(QStringLiteral("tToolbar"));
-    tToolbar->setMovable(false);
-    tToolbar->setFloatable(false);
-    tToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    tToolbar->setIconSize(QSize(20, 20));
-    tToolbar->setFixedHeight(ToolbarDesignHeight);
+    tToolbar_ = new QToolBar(inner_);
+    tToolbar_->setObjectName(QStringLiteral("tToolbar"));
+    tToolbar_->setMovable(false);
+    tToolbar_->setFloatable(false);
+    tToolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tToolbar_->setIconSize(QSize(20, 20));
+    tToolbar_->setFixedHeight(ToolbarDesignHeight);
     static const char *const buttons[][2] = {
         {"Back", "back"}, {"Forward", "forward"}, {"Stop", "stop"},       {"Refresh", "refresh"},
         {"Home", "home"}, {"Search", "search"},   {"History", "history"}, {"Print", "print"},
     };
-    ilToolbar0 = new ImageList(QStringLiteral("ilToolbar0"), this);
-    ilToolbar1 = new ImageList(QStringLiteral("ilToolbar1"), this);
-    ilToolbar2 = new ImageList(QStringLiteral("ilToolbar2"), this);
+    // The toolbar pictures: as shown, under the pointer, disabled.
+    auto *ilToolbar0 = new ImageList(QStringLiteral("ilToolbar0"), this);
+    auto *ilToolbar1 = new ImageList(QStringLiteral("ilToolbar1"), this);
+    auto *ilToolbar2 = new ImageList(QStringLiteral("ilToolbar2"), this);
     for (const auto &button : buttons) {
         const QString key = QString::fromLatin1(button[1]);
         const QPixmap picture = QIcon(QStringLiteral(":/webvane/icons/%1.svg").arg(key))
-                                    .pixmap(tToolbar->iconSize(), devicePixelRatioF());
+                                    .pixmap(tToolbar_->iconSize(), devicePixelRatioF());
         ilToolbar0->Add(key, picture);
         ilToolbar1->Add(key, Brightened(picture));
         QStyleOption option;
-        option.initFrom(tToolbar);
+        option.initFrom(tToolbar_);
         ilToolbar2->Add(key, style()->generatedIconPixmap(QIcon::Disabled, picture, &option));
         QIcon icon;
         icon.addPixmap(ilToolbar0->Picture(key), QIcon::Normal);
         icon.addPixmap(ilToolbar1->Picture(key), QIcon::Active);
         icon.addPixmap(ilToolbar2->Picture(key), QIcon::Disabled);
-        QAction *action = tToolbar->addAction(icon, QString::fromLatin1(button[0]));
+        QAction *action = tToolbar_->addAction(icon, QString::fromLatin1(button[0]));
         action->setObjectName(QStringLiteral("tToolbar_") + key);
         action->setData(key);
         connect(action, &QAction::triggered, this, [this, key] { ToolbarButtonClick(key); });
     }
 
-    pbSysTray = new QLabel(tToolbar);
-    pbSysTray->setObjectName(QStringLiteral("pbSysTray"));
-    pbSysTray->setPixmap(QIcon(QStringLiteral(":/webvane/icons/webvane.svg")).pixmap(32, 32));
-    pbSysTray->setGeometry(414, 8, 33, 33);
-    pbSysTray->hide();
+    pbSysTray_ = new QLabel(tToolbar_);
+    pbSysTray_->setObjectName(QStringLiteral("pbSysTray"));
+    pbSysTray_->setPixmap(QIcon(QStringLiteral(":/webvane/icons/webvane.svg")).pixmap(32, 32));
+    pbSysTray_->setGeometry(414, 8, 33, 33);
+    pbSysTray_->hide();
 }
 
 void frmMain::BuildMenus() {
     QMenuBar *bar = menuBar();
 
-    mnuFile = AddMenu(bar, "mnuFile", "File");
-    mnuNew = AddMenu(mnuFile, "mnuNew", "New   ");
-    AddItems(mnuNew, {{&mnuWindow, "mnuWindow", "Window   ", "Ctrl+N", true}});
+    QMenu *mnuFile = Kept(AddMenu(bar, "mnuFile", "File"));
+    QMenu *mnuNew = Kept(AddMenu(mnuFile, "mnuNew", "New   "));
+    AddItems(mnuNew, {{"mnuWindow", "Window   ", "Ctrl+N", true}});
     AddItems(mnuFile, {
-                          {&mnuOpen, "mnuOpen", "Open    ", "Ctrl+O", true},
-                          {&mnuSave, "mnuSave", "Save   ", "Ctrl+S", false},
-                          {&mnuSaveAs, "mnuSaveAs", "Save As...   ", nullptr, false},
-                          {nullptr, "mnuSeperator10", nullptr, nullptr, true},
-                          {&mnuPrint, "mnuPrint", "Print...   ", "Ctrl+P", false},
-                          {nullptr, "mnuSeperator20", nullptr, nullptr, true},
-                          {&mnuClose, "mnuClose", "Close   ", "Ctrl+Q", true},
+                          {"mnuOpen", "Open    ", "Ctrl+O", true},
+                          {"mnuSave", "Save   ", "Ctrl+S", false},
+                          {"mnuSaveAs", "Save As...   ", nullptr, false},
+                          {"mnuSeperator10", nullptr, nullptr, true},
+                          {"mnuPrint", "Print...   ", "Ctrl+P", false},
+                          {"mnuSeperator20", nullptr, nullptr, true},
+                          {"mnuClose", "Close   ", "Ctrl+Q", true},
                       });
 
-    mnuEdit = AddMenu(bar, "mnuEdit", "Edit");
+    QMenu *mnuEdit = Kept(AddMenu(bar, "mnuEdit", "Edit"));
     AddItems(mnuEdit, {
-                          {&mnuCut, "mnuCut", "Cut   ", "Ctrl+X", false},
-                          {&mnuCopy, "mnuCopy", "Copy   ", "Ctrl+C", false},
-                          {&mnuPaste, "mnuPaste", "Paste   ", "Ctrl+V", false},
-                          {&mnuDelete, "mnuDelete", "Delete   ", "Del", false},
-                          {&mnuSelectAll, "mnuSelectAll", "Select All   ", "Ctrl+A", false},
-                          {nullptr, "mnuSeperator30", nullptr, nullptr, true},
-                          {&mnuFind, "mnuFind", "Find...   ", "Ctrl+F", false},
-                          {&mnuFindNext, "mnuFindNext", "Find Next   ", "F3", false},
-                          {nullptr, "mnuSeperator31", nullptr, nullptr, true},
-                          {&mnuEditHistory, "mnuEditHistory", "History   ", nullptr, true},
+                          {"mnuCut", "Cut   ", "Ctrl+X", false},
+                          {"mnuCopy", "Copy   ", "Ctrl+C", false},
+                          {"mnuPaste", "Paste   ", "Ctrl+V", false},
+                          {"mnuDelete", "Delete   ", "Del", false},
+                          {"mnuSelectAll", "Select All   ", "Ctrl+A", false},
+                          {"mnuSeperator30", nullptr, nullptr, true},
+                          {"mnuFind", "Find...   ", "Ctrl+F", false},
+                          {"mnuFindNext", "Find Next   ", "F3", false},
+                          {"mnuSeperator31", nullptr, nullptr, true},
+                          {"mnuEditHistory", "History   ", nullptr, true},
                       });
 
-    mnuView = AddMenu(bar, "mnuView", "View");
-    mnuToolbar = AddMenu(mnuView, "mnuToolbar", "Toolbars   ");
-    AddItems(mnuToolbar,
-             {
-                 {&mnuStandardButtons, "mnuStandardButtons", "Standard Buttons   ", nullptr, true},
-                 {&mnuAddressBar, "mnuAddressBar", "Address Bar   ", nullptr, true},
-                 {nullptr, "mnuSeperator50", nullptr, nullptr, true},
-                 {&mnuCustomize, "mnuCustomize", "Customize   ", nullptr, false},
-             });
-    mnuStandardButtons->setCheckable(true);
-    mnuStandardButtons->setChecked(true);
-    mnuAddressBar->setCheckable(true);
-    mnuAddressBar->setChecked(true);
-    mnuExplorerBar = AddMenu(mnuView, "mnuExplorerBar", "Explorer Bar   ");
+    QMenu *mnuView = Kept(AddMenu(bar, "mnuView", "View"));
+    QMenu *mnuToolbar = Kept(AddMenu(mnuView, "mnuToolbar", "Toolbars   "));
+    AddItems(mnuToolbar, {
+                             {"mnuStandardButtons", "Standard Buttons   ", nullptr, true},
+                             {"mnuAddressBar", "Address Bar   ", nullptr, true},
+                             {"mnuSeperator50", nullptr, nullptr, true},
+                             {"mnuCustomize", "Customize   ", nullptr, false},
+                         });
+    QAction *standardButtons = Action("mnuStandardButtons");
+    QAction *addressBar = Action("mnuAddressBar");
+    for (QAction *bars : {standardButtons, addressBar}) {
+        bars->setCheckable(true);
+        bars->setChecked(true);
+    }
+    QMenu *mnuExplorerBar = Kept(AddMenu(mnuView, "mnuExplorerBar", "Explorer Bar   "));
     AddItems(mnuExplorerBar, {
-                                 {&mnuSearch, "mnuSearch", "Search   ", nullptr, false},
-                                 {&mnuHistory, "mnuHistory", "History   ", nullptr, false},
+                                 {"mnuSearch", "Search   ", nullptr, false},
+                                 {"mnuHistory", "History   ", nullptr, false},
                              });
-    AddItems(mnuView, {{nullptr, "mnuSeperator60", nullptr, nullptr, true}});
-    mnuGoTo = AddMenu(mnuView, "mnuGoTo", "Go   ");
+    AddItems(mnuView, {{"mnuSeperator60", nullptr, nullptr, true}});
+    QMenu *mnuGoTo = Kept(AddMenu(mnuView, "mnuGoTo", "Go   "));
     AddItems(mnuGoTo, {
-                          {&mnuBack, "mnuBack", "Back   ", nullptr, true},
-                          {&mnuForward, "mnuForward", "Forward   ", nullptr, true},
-                          {nullptr, "mnuSeperator70", nullptr, nullptr, true},
-                          {&mnuHome, "mnuHome", "Home   ", nullptr, true},
+                          {"mnuBack", "Back   ", nullptr, true},
+                          {"mnuForward", "Forward   ", nullptr, true},
+                          {"mnuSeperator70", nullptr, nullptr, true},
+                          {"mnuHome", "Home   ", nullptr, true},
                       });
     AddItems(mnuView, {
-                          {&mnuStop, "mnuStop", "Stop   ", nullptr, true},
-                          {&mnuRefresh, "mnuRefresh", "Refresh   ", nullptr, true},
+                          {"mnuStop", "Stop   ", nullptr, true},
+                          {"mnuRefresh", "Refresh   ", nullptr, true},
                       });
 
-    mnuTools = AddMenu(bar, "mnuTools", "Tools");
-    AddItems(mnuTools, {{&mnuOptions, "mnuOptions", "Options   ", nullptr, true}});
+    QMenu *mnuTools = Kept(AddMenu(bar, "mnuTools", "Tools"));
+    AddItems(mnuTools, {{"mnuOptions", "Options   ", nullptr, true}});
 
-    mnuWindow2 = AddMenu(bar, "mnuWindow2", "Window");
+    QMenu *mnuWindow2 = Kept(AddMenu(bar, "mnuWindow2", "Window"));
     AddItems(mnuWindow2, {
-                             {&mnuHide, "mnuHide", "Hide   ", "Ctrl+F1", true},
-                             {&mnuShow, "mnuShow", "Show   ", "Ctrl+F2", true},
-                             {nullptr, "mnuSeperator80", nullptr, nullptr, true},
-                             {&mnuMinimize, "mnuMinimize", "Minimize   ", "Ctrl+F3", true},
-                             {&mnuUnload, "mnuUnload", "Unload   ", "Ctrl+F4", true},
-                             {nullptr, "mnuSeperator81", nullptr, nullptr, true},
+                             {"mnuHide", "Hide   ", "Ctrl+F1", true},
+                             {"mnuShow", "Show   ", "Ctrl+F2", true},
+                             {"mnuSeperator80", nullptr, nullptr, true},
+                             {"mnuMinimize", "Minimize   ", "Ctrl+F3", true},
+                             {"mnuUnload", "Unload   ", "Ctrl+F4", true},
+                             {"mnuSeperator81", nullptr, nullptr, true},
                          });
-    mnuScreenshot = AddMenu(mnuWindow2, "mnuScreenshot", "Screenshot   ");
+    QMenu *mnuScreenshot = Kept(AddMenu(mnuWindow2, "mnuScreenshot", "Screenshot   "));
     AddItems(mnuScreenshot, {
-                                {&mnuPicture, "mnuPicture", "Area   ", "Ctrl+F5", true},
-                                {&mnuBrowser, "mnuBrowser", "Browser   ", "Ctrl+F6", false},
-                                {&mnuActiveWindow, "mnuActiveWindow", "Form   ", "Ctrl+F7", true},
-                                {&mnuDesktop, "mnuDesktop", "Screen   ", "Ctrl+F8", true},
-                                {nullptr, "mnuSeperator90", nullptr, nullptr, true},
-                                {&mnuCamera, "mnuCamera", "Camera   ", nullptr, false},
+                                {"mnuPicture", "Area   ", "Ctrl+F5", true},
+                                {"mnuBrowser", "Browser   ", "Ctrl+F6", false},
+                                {"mnuActiveWindow", "Form   ", "Ctrl+F7", true},
+                                {"mnuDesktop", "Screen   ", "Ctrl+F8", true},
+                                {"mnuSeperator90", nullptr, nullptr, true},
+                                {"mnuCamera", "Camera   ", nullptr, false},
                             });
 
-    mnuHelp = AddMenu(bar, "mnuHelp", "Help");
-    AddItems(mnuHelp,
-             {
-                 {&mnuContentsIndex, "mnuContentsIndex", "Contents and Index   ", nullptr, false},
-                 {nullptr, "mnuSeperator100", nullptr, nullptr, true},
-                 {&mnuAbout, "mnuAbout", "About Webvane...   ", nullptr, true},
-             });
+    QMenu *mnuHelp = Kept(AddMenu(bar, "mnuHelp", "Help"));
+    AddItems(mnuHelp, {
+                          {"mnuContentsIndex", "Contents and Index   ", nullptr, false},
+                          {"mnuSeperator100", nullptr, nullptr, true},
+                          {"mnuAbout", "About Webvane...   ", nullptr, true},
+                      });
 
     // The tray menu: a top-level menu that never shows in the menu bar.
-    mnuSysTray = AddMenu(bar, "mnuSysTray", "<systray>");
+    QMenu *mnuSysTray = Kept(AddMenu(bar, "mnuSysTray", "<systray>"));
     mnuSysTray->menuAction()->setVisible(false);
     AddItems(mnuSysTray, {
-                             {&mnuSysTrayHide, "mnuSysTrayHide", "Hide   ", nullptr, true},
-                             {&mnuSysTrayShow, "mnuSysTrayShow", "Show   ", nullptr, true},
-                             {nullptr, "mnuSysTrayS1", nullptr, nullptr, true},
-                             {&mnuSysTrayOptions, "mnuSysTrayOptions", "Options   ", nullptr, true},
-                             {nullptr, "mnuSysTrayS2", nullptr, nullptr, true},
-                             {&mnuSysTrayAbout, "mnuSysTrayAbout", "About...   ", nullptr, true},
-                             {nullptr, "mnuSysTrayS3", nullptr, nullptr, true},
-                             {&mnuSysTrayClose, "mnuSysTrayClose", "Close   ", nullptr, true},
+                             {"mnuSysTrayHide", "Hide   ", nullptr, true},
+                             {"mnuSysTrayShow", "Show   ", nullptr, true},
+                             {"mnuSysTrayS1", nullptr, nullptr, true},
+                             {"mnuSysTrayOptions", "Options   ", nullptr, true},
+                             {"mnuSysTrayS2", nullptr, nullptr, true},
+                             {"mnuSysTrayAbout", "About...   ", nullptr, true},
+                             {"mnuSysTrayS3", nullptr, nullptr, true},
+                             {"mnuSysTrayClose", "Close   ", nullptr, true},
                          });
 
-    connect(mnuWindow, &QAction::triggered, this, [this] {
+    connect(Action("mnuWindow"), &QAction::triggered, this, [this] {
         HandlerScope scope(handlers_);
-        OpenExtraWindow(cAddress, WindowStateOf(this));
+        OpenExtraWindow(cAddress_, WindowStateOf(this));
     });
-    connect(mnuOpen, &QAction::triggered, this, &frmMain::OpenFile);
-    connect(mnuClose, &QAction::triggered, this, &frmMain::Unload);
-    connect(mnuStandardButtons, &QAction::triggered, this, [this](bool checked) {
-        tToolbar->setVisible(checked);
+    connect(Action("mnuOpen"), &QAction::triggered, this, &frmMain::OpenFile);
+    connect(Action("mnuClose"), &QAction::triggered, this, &frmMain::Unload);
+    connect(standardButtons, &QAction::triggered, this, [this](bool checked) {
+        tToolbar_->setVisible(checked);
         ApplyBarsLayout(this);
     });
-    connect(mnuAddressBar, &QAction::triggered, this, [this](bool checked) {
-        cAddress->setVisible(checked);
+    connect(addressBar, &QAction::triggered, this, [this](bool checked) {
+        cAddress_->setVisible(checked);
         ApplyBarsLayout(this);
     });
     // The main window's check marks are what the settings file keeps.
-    connect(mnuStandardButtons, &QAction::toggled, this, [this](bool checked) {
+    connect(standardButtons, &QAction::toggled, this, [this](bool checked) {
         if (IsMainWindow()) App().LastToolbarChecked = checked;
     });
-    connect(mnuAddressBar, &QAction::toggled, this, [this](bool checked) {
+    connect(addressBar, &QAction::toggled, this, [this](bool checked) {
         if (IsMainWindow()) App().LastAddressBarChecked = checked;
     });
-    connect(mnuEditHistory, &QAction::triggered, this, [this] {
-        HandlerScope scope(handlers_);
-        ShowHistoryEditor();
-    });
-    connect(mnuBack, &QAction::triggered, wbBrowser, &WebBrowser::GoBack);
-    connect(mnuForward, &QAction::triggered, wbBrowser, &WebBrowser::GoForward);
-    connect(mnuHome, &QAction::triggered, wbBrowser, &WebBrowser::GoHome);
-    connect(mnuStop, &QAction::triggered, wbBrowser, &WebBrowser::Stop);
-    connect(mnuRefresh, &QAction::triggered, wbBrowser, &WebBrowser::Refresh);
+    connect(Action("mnuBack"), &QAction::triggered, wbBrowser_, &WebBrowser::GoBack);
+    connect(Action("mnuForward"), &QAction::triggered, wbBrowser_, &WebBrowser::GoForward);
+    connect(Action("mnuHome"), &QAction::triggered, wbBrowser_, &WebBrowser::GoHome);
+    connect(Action("mnuStop"), &QAction::triggered, wbBrowser_, &WebBrowser::Stop);
+    connect(Action("mnuRefresh"), &QAction::triggered, wbBrowser_, &WebBrowser::Refresh);
+}
+
+void frmMain::AddItems(QMenu *menu, std::initializer_list<MenuItem> items) {
+    for (const MenuItem &item : items) {
+        QAction *action = nullptr;
+        if (!item.caption) {
+            action = menu->addSeparator();
+        } else {
+            action = menu->addAction(QString::fromLatin1(item.caption));
+            if (item.shortcut)
+                action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+            action->setEnabled(item.enabled);
+        }
+        action->setObjectName(QString::fromLatin1(item.name));
+        actions_.insert(action->objectName(), action);
+    }
+}
+
+QMenu *frmMain::Kept(QMenu *menu) {
+    menus_.insert(menu->objectName(), menu);
+    actions_.insert(menu->objectName(), menu->menuAction());
+    return menu;
+}
+
+QAction *frmMain::Action(const char *name) const {
+    QAction *action = actions_.value(QString::fromLatin1(name));
+    if (!action) qFatal("The browser window has no menu item %s", name);
+    return action;
+}
+
+QMenu *frmMain::Menu(const char *name) const {
+    QMenu *menu = menus_.value(QString::fromLatin1(name));
+    if (!menu) qFatal("The browser window has no menu %s", name);
+    return menu;
 }
 
 void frmMain::ConnectPageEvents() {
-    connect(wbBrowser, &WebBrowser::ProgressChange, this, &frmMain::OnProgressChange);
-    connect(wbBrowser, &WebBrowser::NewWindow2, this, &frmMain::OnNewWindow2, Qt::DirectConnection);
-    connect(wbBrowser, &WebBrowser::NavigateComplete2, this, &frmMain::OnNavigateComplete2);
+    connect(wbBrowser_, &WebBrowser::ProgressChange, this, &frmMain::OnProgressChange);
+    connect(wbBrowser_, &WebBrowser::NewWindow2, this, &frmMain::OnNewWindow2,
+            Qt::DirectConnection);
+    connect(wbBrowser_, &WebBrowser::NavigateComplete2, this, &frmMain::OnNavigateComplete2);
 }
 
 void frmMain::Load() {
-    wbBrowser->Navigate(cAddress->currentText());
-    tTimer->start();
+    wbBrowser_->Navigate(cAddress_->currentText());
+    tTimer_->start();
 }
 
 void frmMain::Unload() { close(); }
@@ -372,10 +370,9 @@ void frmMain::closeEvent(QCloseEvent *event) {
     // to close again before its deletion.
     if (unloaded_) return;
     unloaded_ = true;
-    tTimer->stop();
+    tTimer_->stop();
     SaveSettings();
-    SaveHistory();
-    if (IsMainWindow()) RevealHiddenWindows();
+    emit Unloading();
     // A dialog of this window still open (the hot key can unload a window
     // while its file dialog shows) goes with the window.
     for (QDialog *dialog : findChildren<QDialog *>()) {
@@ -389,11 +386,11 @@ void frmMain::resizeEvent(QResizeEvent *event) {
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event) {
-    if ((watched == cAddress || watched == cAddress->lineEdit()) &&
+    if ((watched == cAddress_ || watched == cAddress_->lineEdit()) &&
         event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            wbBrowser->Navigate(cAddress->currentText());
+            wbBrowser_->Navigate(cAddress_->currentText());
             return true;
         }
     }
@@ -402,21 +399,21 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event) {
 
 void frmMain::ToolbarButtonClick(const QString &key) {
     if (key == QLatin1String("back")) {
-        wbBrowser->GoBack();
+        wbBrowser_->GoBack();
     } else if (key == QLatin1String("forward")) {
-        wbBrowser->GoForward();
+        wbBrowser_->GoForward();
     } else if (key == QLatin1String("stop")) {
-        wbBrowser->Stop();
+        wbBrowser_->Stop();
     } else if (key == QLatin1String("refresh")) {
-        wbBrowser->Refresh();
+        wbBrowser_->Refresh();
     } else if (key == QLatin1String("home")) {
-        wbBrowser->GoHome();
+        wbBrowser_->GoHome();
     }
 }
 
 void frmMain::OnProgressChange(qint32 progress, qint32 progressMax) {
     const std::optional<QString> caption =
-        ProgressCaption(progress, progressMax, wbBrowser->LocationName());
+        ProgressCaption(progress, progressMax, wbBrowser_->LocationName());
     if (!caption) return;
     SetLiteralWindowTitle(this, *caption);
     if (progress < progressMax) {
@@ -431,9 +428,10 @@ void frmMain::OnNewWindow2(bool *cancel) {
 }
 
 void frmMain::OnNavigateComplete2() {
-    cAddress->setEditText(wbBrowser->LocationURL());
-    const QString address = cAddress->currentText();
-    if (ShouldAddToAddressList(App().UpdateHistory, address, cAddress)) cAddress->addItem(address);
+    cAddress_->setEditText(wbBrowser_->LocationURL());
+    const QString address = cAddress_->currentText();
+    if (ShouldAddToAddressList(App().UpdateHistory, address, cAddress_))
+        cAddress_->addItem(address);
 }
 
 void frmMain::OpenFile() {
@@ -446,6 +444,6 @@ void frmMain::OpenFile() {
     request.initialDir = QDir::cleanPath(App().AppPath);
     const QString fileName = Ui().ShowFileDialog(request, this);
     if (fileName.isEmpty() || unloaded_) return;
-    wbBrowser->Navigate(fileName);
+    wbBrowser_->Navigate(fileName);
     Ui().DoEvents();
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
+#include <initializer_list>
 
 #include "app/HandlerGuard.h"
 
 class QAction;
-class ImageList;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -34,37 +35,23 @@ public:
     // so the window outlives them.
     HandlerGuard &Handlers() { return handlers_; }
 
+    // What the features wire their commands to. A menu item or menu is
+    // found by its objectName; a name the window has not is a programming
+    // error and ends the program.
+    QAction *Action(const char *name) const;
+    QMenu *Menu(const char *name) const;
+    WebBrowser *wbBrowser() const { return wbBrowser_; }
+    QComboBox *cAddress() const { return cAddress_; }
+    QToolBar *tToolbar() const { return tToolbar_; }
+    QLabel *pbSysTray() const { return pbSysTray_; }
+    QTimer *tTimer() const { return tTimer_; }
     // The area below the menu bar that holds the bars and the page.
     QWidget *innerArea() const { return inner_; }
 
-    WebBrowser *wbBrowser = nullptr;
-    QComboBox *cAddress = nullptr;
-    QToolBar *tToolbar = nullptr;
-    // The toolbar pictures: as shown, under the pointer, disabled.
-    ImageList *ilToolbar0 = nullptr, *ilToolbar1 = nullptr, *ilToolbar2 = nullptr;
-    QLabel *pbSysTray = nullptr;
-    QTimer *tTimer = nullptr;
-
-    QMenu *mnuFile = nullptr, *mnuNew = nullptr, *mnuEdit = nullptr, *mnuView = nullptr,
-          *mnuToolbar = nullptr, *mnuExplorerBar = nullptr, *mnuGoTo = nullptr, *mnuTools = nullptr,
-          *mnuWindow2 = nullptr, *mnuScreenshot = nullptr, *mnuHelp = nullptr,
-          *mnuSysTray = nullptr;
-
-    QAction *mnuWindow = nullptr, *mnuOpen = nullptr, *mnuSave = nullptr, *mnuSaveAs = nullptr,
-            *mnuPrint = nullptr, *mnuClose = nullptr;
-    QAction *mnuCut = nullptr, *mnuCopy = nullptr, *mnuPaste = nullptr, *mnuDelete = nullptr,
-            *mnuSelectAll = nullptr, *mnuFind = nullptr, *mnuFindNext = nullptr,
-            *mnuEditHistory = nullptr;
-    QAction *mnuStandardButtons = nullptr, *mnuAddressBar = nullptr, *mnuCustomize = nullptr,
-            *mnuSearch = nullptr, *mnuHistory = nullptr, *mnuBack = nullptr, *mnuForward = nullptr,
-            *mnuHome = nullptr, *mnuStop = nullptr, *mnuRefresh = nullptr;
-    QAction *mnuOptions = nullptr;
-    QAction *mnuHide = nullptr, *mnuShow = nullptr, *mnuMinimize = nullptr, *mnuUnload = nullptr;
-    QAction *mnuPicture = nullptr, *mnuBrowser = nullptr, *mnuActiveWindow = nullptr,
-            *mnuDesktop = nullptr, *mnuCamera = nullptr;
-    QAction *mnuContentsIndex = nullptr, *mnuAbout = nullptr;
-    QAction *mnuSysTrayHide = nullptr, *mnuSysTrayShow = nullptr, *mnuSysTrayOptions = nullptr,
-            *mnuSysTrayAbout = nullptr, *mnuSysTrayClose = nullptr;
+signals:
+    // The unload step runs, after the settings are saved: each feature
+    // saves and tidies what is its own.
+    void Unloading();
 
 protected:
     bool event(QEvent *event) override;
@@ -73,6 +60,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A menu item; one without a caption is a separator.
+    struct MenuItem {
+        const char *name;
+        const char *caption;
+        const char *shortcut;
+        bool enabled;
+    };
+
     void BuildToolbar();
     void BuildMenus();
     void ConnectPageEvents();
@@ -81,8 +76,19 @@ private:
     void OnNewWindow2(bool *cancel);
     void OnNavigateComplete2();
     void OpenFile();
+    // Adds `items` to `menu`; each item is kept by its objectName, as is each
+    // menu with its menu item, for Action and Menu.
+    void AddItems(QMenu *menu, std::initializer_list<MenuItem> items);
+    QMenu *Kept(QMenu *menu);
 
     QWidget *inner_ = nullptr;
+    WebBrowser *wbBrowser_ = nullptr;
+    QComboBox *cAddress_ = nullptr;
+    QToolBar *tToolbar_ = nullptr;
+    QLabel *pbSysTray_ = nullptr;
+    QTimer *tTimer_ = nullptr;
+    QHash<QString, QAction *> actions_;
+    QHash<QString, QMenu *> menus_;
     bool unloaded_ = false;
     QSize unframedSize_;  // the size given before the frame was known
     HandlerGuard handlers_{this};

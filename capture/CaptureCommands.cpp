@@ -33,12 +33,12 @@ QSize InnerSize(const QWidget *window) {
 void ConnectCaptureCommands(frmMain *window) {
     ++loadedBrowserWindows;
     QObject::connect(window, &QObject::destroyed, &BrowserWindowUnloaded);
-    QObject::connect(window->mnuPicture, &QAction::triggered, window, &ShowAreaShot);
-    QObject::connect(window->mnuActiveWindow, &QAction::triggered, window, [window] {
+    QObject::connect(window->Action("mnuPicture"), &QAction::triggered, window, &ShowAreaShot);
+    QObject::connect(window->Action("mnuActiveWindow"), &QAction::triggered, window, [window] {
         HandlerScope scope(window->Handlers());
         CaptureActiveWindowAndSave();
     });
-    QObject::connect(window->mnuDesktop, &QAction::triggered, window, [window] {
+    QObject::connect(window->Action("mnuDesktop"), &QAction::triggered, window, [window] {
         HandlerScope scope(window->Handlers());
         CaptureScreenAndSave();
     });

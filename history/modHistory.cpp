@@ -168,7 +168,7 @@ int WriteHistoryFile(const QStringList &entries) {
 QString HistoryFilePath() { return App().AppPath + App().HistoryFile; }
 
 void LoadHistory() {
-    if (frmMain *window = App().MainWindow) ReadHistoryFile(window->cAddress);
+    if (frmMain *window = App().MainWindow) ReadHistoryFile(window->cAddress());
 }
 
 void ReadHistoryFile(QComboBox *list) {
@@ -210,7 +210,7 @@ void SaveHistory() {
     AppState &app = App();
     // What is saved is kept, so that a save after the main window has gone
     // writes that list again and never an empty one.
-    if (app.MainWindow) app.LastAddressList = AddressListEntries(app.MainWindow->cAddress);
+    if (app.MainWindow) app.LastAddressList = AddressListEntries(app.MainWindow->cAddress());
     if (!app.LastAddressList) return;
     // A copy: a message box below lets other handlers run.
     const QStringList entries = *app.LastAddressList;
@@ -236,7 +236,7 @@ QStringList AddressListEntries(const QComboBox *list) { return MirrorOf(list)->T
 void ReplaceHistoryList(const QStringList &entries) {
     AppState &app = App();
     if (frmMain *window = app.MainWindow) {
-        SetAddressList(window->cAddress, entries);
+        SetAddressList(window->cAddress(), entries);
     } else {
         app.LastAddressList = entries.mid(0, MaxAddressListEntries);
     }

@@ -87,10 +87,11 @@ protected:
 void PopupTrayMenu(const QPointer<QLabel> &pictureBox) {
     if (!pictureBox) return;
     frmMain *window = qobject_cast<frmMain *>(pictureBox->window());
-    if (!window || !window->mnuSysTray) return;
+    if (!window) return;
+    QMenu *menu = window->Menu("mnuSysTray");
     static KeepTrayMenuOverIcons keepOpen;
-    window->mnuSysTray->installEventFilter(&keepOpen);
-    window->mnuSysTray->popup(QCursor::pos());
+    menu->installEventFilter(&keepOpen);
+    menu->popup(QCursor::pos());
 }
 
 // The pointer coming over an icon pops up the tray menu as a click does.

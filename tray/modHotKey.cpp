@@ -8,6 +8,7 @@
 #include "app/AppState.h"
 #include "app/UiServices.h"
 #include "app/WindowState.h"
+#include "app/modMain.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
 #include "tray/KeyState.h"
@@ -74,7 +75,7 @@ void VisitExtraWindows(WindowAction action) {
         // deletion.
         if (slot.window && slot.window->IsUnloaded()) slot.window = nullptr;
         if (slot.filled && !slot.window && action != WindowAction::Unload) {
-            slot.window = new frmMain;
+            slot.window = NewBrowserWindow();
             slot.window->Load();
         }
         if (slot.window) ApplyWindowAction(slot.window, action);
@@ -94,11 +95,11 @@ void HotKeyTick(frmMain *window) {
     HandlerScope scope(window->Handlers());
     const qint32 status = App().HotKeyStatus;
     if (status == 0) {
-        window->tTimer->stop();
+        window->tTimer()->stop();
         return;
     }
     if (!IsHotKeyDown()) return;
-    window->wbBrowser->Stop();
+    window->wbBrowser()->Stop();
     const std::optional<WindowAction> action = HotKeyAction(status);
     if (!action) return;
     VisitExtraWindows(*action);
@@ -120,7 +121,7 @@ void TrayShowClick(frmMain *window) {
 void TrayCloseClick(frmMain *window) {
     HandlerScope scope(window->Handlers());
     VisitExtraWindows(WindowAction::Unload);
-    RemoveTrayIcon(window->pbSysTray);
+    RemoveTrayIcon(window->pbSysTray());
     window->Unload();
 }
 
@@ -138,20 +139,23 @@ void CloseEveryWindow() {
 
 void ConnectTrayCommands(frmMain *window) {
     StartKeyStateRecording();
-    QObject::connect(window->tTimer, &QTimer::timeout, window, [window] { HotKeyTick(window); });
+    QObject::connect(window->tTimer(), &QTimer::timeout, window, [window] { HotKeyTick(window); });
     const std::pair<QAction *, WindowAction> windowMenu[] = {
-        {window->mnuHide, WindowAction::Hide},
-        {window->mnuShow, WindowAction::Show},
-        {window->mnuMinimize, WindowAction::Minimize},
-        {window->mnuUnload, WindowAction::Unload},
+        {window->Action("mnuHide"), WindowAction::Hide},
+        {window->Action("mnuShow"), WindowAction::Show},
+        {window->Action("mnuMinimize"), WindowAction::Minimize},
+        {window->Action("mnuUnload"), WindowAction::Unload},
     };
     for (const auto &[item, action] : windowMenu)
         QObject::connect(item, &QAction::triggered, window,
                          [window, action] { ApplyWindowAction(window, action); });
-    QObject::connect(window->mnuSysTrayHide, &QAction::triggered, window,
+    QObject::connect(window->Action("mnuSysTrayHide"), &QAction::triggered, window,
                      [window] { TrayHideClick(window); });
-    QObject::connect(window->mnuSysTrayShow, &QAction::triggered, window,
+    QObject::connect(window->Action("mnuSysTrayShow"), &QAction::triggered, window,
                      [window] { TrayShowClick(window); });
-    QObject::connect(window->mnuSysTrayClose, &QAction::triggered, window,
+    QObject::connect(window->Action("mnuSysTrayClose"), &QAction::triggered, window,
                      [window] { TrayCloseClick(window); });
+    QObject::connect(window, &frmMain::Unloading, window, [window] {
+        if (window->IsMainWindow()) RevealHiddenWindows();
+    });
 }

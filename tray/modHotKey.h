@@ -45,5 +45,6 @@ void TrayCloseClick(frmMain *window);
 void CloseEveryWindow();
 
 // Connects the polling timer, the Window menu's Hide, Show, Minimize and
-// Unload and the tray menu's Hide, Show and Close of `window`.
+// Unload and the tray menu's Hide, Show and Close of `window`; once the main
+// window's unload step has run, the hidden windows are revealed.
 void ConnectTrayCommands(frmMain *window);

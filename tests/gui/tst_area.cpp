@@ -18,6 +18,7 @@
 #include "app/AppState.h"
 #include "app/Twips.h"
 #include "app/WindowLifetime.h"
+#include "app/modMain.h"
 #include "browser/frmMain.h"
 #include "capture/frmArea.h"
 #include "capture/modShot.h"
@@ -434,7 +435,7 @@ private slots:
     }
 
     void cancelledSaveKeepsTheWindowHiddenAndLoaded() {
-        QPointer<frmMain> browser = new frmMain;
+        QPointer<frmMain> browser = NewBrowserWindow();
         browser->show();
         frmArea &area = Open();
         QPointer<frmArea> guard = &area;
@@ -456,7 +457,7 @@ private slots:
 
     void cancelledSaveWithoutABrowserWindowUnloadsTheWindow() {
         QSignalSpy last(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded);
-        QPointer<frmMain> browser = new frmMain;
+        QPointer<frmMain> browser = NewBrowserWindow();
         browser->show();
         frmArea &area = Open();
         QPointer<frmArea> guard = &area;
@@ -473,7 +474,7 @@ private slots:
 
     void hiddenWindowIsUnloadedWithTheLastBrowserWindow() {
         QSignalSpy last(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded);
-        QPointer<frmMain> browser = new frmMain;
+        QPointer<frmMain> browser = NewBrowserWindow();
         browser->show();
         frmArea &area = Open();
         QPointer<frmArea> guard = &area;

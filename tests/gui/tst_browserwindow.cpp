@@ -18,6 +18,7 @@
 #include "app/Twips.h"
 #include "app/WindowLifetime.h"
 #include "app/WindowState.h"
+#include "app/modMain.h"
 #include "browser/ExtraWindows.h"
 #include "browser/ImageList.h"
 #include "browser/WebBrowser.h"
@@ -70,7 +71,7 @@ class BrowserWindowTest : public QObject {
     QTemporaryDir dir_;
 
     frmMain *OpenMain() {
-        auto *window = new frmMain;
+        auto *window = NewBrowserWindow();
         App().MainWindow = window;
         window->Load();
         window->show();
@@ -81,8 +82,8 @@ class BrowserWindowTest : public QObject {
     // Types `address` into the address bar and presses Enter, then waits for
     // the page name in the caption.
     static bool Go(frmMain *window, const QString &address, const QString &title) {
-        window->cAddress->setEditText(address);
-        QTest::keyClick(window->cAddress, Qt::Key_Return);
+        window->cAddress()->setEditText(address);
+        QTest::keyClick(window->cAddress(), Qt::Key_Return);
         return QTest::qWaitFor(
             [&] { return window->windowTitle() == title + QStringLiteral(" - Webvane"); }, 15000);
     }
@@ -111,20 +112,20 @@ private slots:
         frmMain *w = OpenMain();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Webvane"));
-        QCOMPARE(w->cAddress->currentText(), QStringLiteral("about:blank"));
-        QCOMPARE(w->cAddress->count(), 0);
-        QCOMPARE(w->tToolbar->height(), 49);
-        QCOMPARE(w->cAddress->height(), 21);
-        QVERIFY(w->pbSysTray->isHidden());
-        QCOMPARE(w->tTimer->interval(), 10);
-        QVERIFY(w->tTimer->isActive());
+        QCOMPARE(w->cAddress()->currentText(), QStringLiteral("about:blank"));
+        QCOMPARE(w->cAddress()->count(), 0);
+        QCOMPARE(w->tToolbar()->height(), 49);
+        QCOMPARE(w->cAddress()->height(), 21);
+        QVERIFY(w->pbSysTray()->isHidden());
+        QCOMPARE(w->tTimer()->interval(), 10);
+        QVERIFY(w->tTimer()->isActive());
         // The design size is the outer size, once the window is framed.
         QTRY_COMPARE(w->frameGeometry().size(), QSize(632, 453));
         const QRect screen = w->screen()->availableGeometry();
         QTRY_VERIFY(qAbs(w->frameGeometry().center().x() - screen.center().x()) <= 1);
         QVERIFY(qAbs(w->frameGeometry().center().y() - screen.center().y()) <= 1);
         QStringList keys;
-        for (QAction *a : w->tToolbar->actions()) keys << a->text() + "/" + a->data().toString();
+        for (QAction *a : w->tToolbar()->actions()) keys << a->text() + "/" + a->data().toString();
         // Each button has a picture in each of the three lists.
         for (const char *name : {"ilToolbar0", "ilToolbar1", "ilToolbar2"}) {
             const auto *list = w->findChild<ImageList *>(name);
@@ -154,37 +155,37 @@ private slots:
         QFETCH(int, pageTop);
         frmMain *w = OpenMain();
         QVERIFY(w);
-        if (!toolbar) w->mnuStandardButtons->trigger();
-        if (!addressBar) w->mnuAddressBar->trigger();
-        QCOMPARE(w->mnuStandardButtons->isChecked(), toolbar);
-        QCOMPARE(w->mnuAddressBar->isChecked(), addressBar);
-        QCOMPARE(w->tToolbar->isHidden(), !toolbar);
-        QCOMPARE(w->cAddress->isHidden(), !addressBar);
+        if (!toolbar) w->Action("mnuStandardButtons")->trigger();
+        if (!addressBar) w->Action("mnuAddressBar")->trigger();
+        QCOMPARE(w->Action("mnuStandardButtons")->isChecked(), toolbar);
+        QCOMPARE(w->Action("mnuAddressBar")->isChecked(), addressBar);
+        QCOMPARE(w->tToolbar()->isHidden(), !toolbar);
+        QCOMPARE(w->cAddress()->isHidden(), !addressBar);
         const QWidget *inner = w->innerArea();
         auto check = [&] {
-            QCOMPARE(w->cAddress->y(), addressTop);
-            QCOMPARE(w->cAddress->width(), inner->width());
-            QCOMPARE(w->wbBrowser->geometry(),
+            QCOMPARE(w->cAddress()->y(), addressTop);
+            QCOMPARE(w->cAddress()->width(), inner->width());
+            QCOMPARE(w->wbBrowser()->geometry(),
                      QRect(0, pageTop, inner->width(), inner->height() - pageTop));
         };
         check();
         // A later resize keeps the page area right below the visible bars.
         w->resize(w->width() + 120, w->height() + 80);
-        QTRY_COMPARE(w->wbBrowser->width(), inner->width());
+        QTRY_COMPARE(w->wbBrowser()->width(), inner->width());
         check();
     }
 
     void toggledTwiceReturnsToFirstLayout() {
         frmMain *w = OpenMain();
         QVERIFY(w);
-        const QRect address = w->cAddress->geometry();
-        const QRect page = w->wbBrowser->geometry();
-        w->mnuStandardButtons->trigger();
-        QVERIFY(w->wbBrowser->geometry() != page);
-        w->mnuStandardButtons->trigger();
-        QCOMPARE(w->cAddress->geometry(), address);
-        QCOMPARE(w->wbBrowser->geometry(), page);
-        QVERIFY(w->mnuStandardButtons->isChecked());
+        const QRect address = w->cAddress()->geometry();
+        const QRect page = w->wbBrowser()->geometry();
+        w->Action("mnuStandardButtons")->trigger();
+        QVERIFY(w->wbBrowser()->geometry() != page);
+        w->Action("mnuStandardButtons")->trigger();
+        QCOMPARE(w->cAddress()->geometry(), address);
+        QCOMPARE(w->wbBrowser()->geometry(), page);
+        QVERIFY(w->Action("mnuStandardButtons")->isChecked());
     }
 
     void minimumSizeSpringsBack() {
@@ -192,8 +193,8 @@ private slots:
         QVERIFY(w);
         w->resize(200, 150);
         QTRY_VERIFY(OuterWidthTwips(w) >= 7200 && OuterHeightTwips(w) >= 5400);
-        QTRY_COMPARE(w->wbBrowser->width(), w->innerArea()->width());
-        QCOMPARE(w->wbBrowser->y() + w->wbBrowser->height(), w->innerArea()->height());
+        QTRY_COMPARE(w->wbBrowser()->width(), w->innerArea()->width());
+        QCOMPARE(w->wbBrowser()->y() + w->wbBrowser()->height(), w->innerArea()->height());
         QVERIFY(OuterWidthTwips(w) <= 7200 + 15 && OuterHeightTwips(w) <= 5400 + 15);
     }
 
@@ -211,8 +212,9 @@ private slots:
         QTRY_VERIFY(!w->isMinimized());
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const QWidget *inner = w->innerArea();
-        QTRY_COMPARE(w->wbBrowser->geometry(), QRect(0, 71, inner->width(), inner->height() - 71));
-        QCOMPARE(w->cAddress->width(), inner->width());
+        QTRY_COMPARE(w->wbBrowser()->geometry(),
+                     QRect(0, 71, inner->width(), inner->height() - 71));
+        QCOMPARE(w->cAddress()->width(), inner->width());
     }
 
     // A window that starts maximized or minimized gets the design size as
@@ -227,7 +229,7 @@ private slots:
         ScriptedUiServices ui;
         frmMain *main = OpenMain();
         QVERIFY(main);
-        OpenExtraWindow(main->cAddress, state);
+        OpenExtraWindow(main->cAddress(), state);
         frmMain *w = App().ExtraWindows[1].window;
         QVERIFY(w);
         QCOMPARE(WindowStateOf(w), state);
@@ -240,7 +242,8 @@ private slots:
         QTRY_VERIFY(!w->isMaximized() && !w->isMinimized());
         QTRY_COMPARE(w->frameGeometry().size(), QSize(632, 453));
         const QWidget *inner = w->innerArea();
-        QTRY_COMPARE(w->wbBrowser->geometry(), QRect(0, 71, inner->width(), inner->height() - 71));
+        QTRY_COMPARE(w->wbBrowser()->geometry(),
+                     QRect(0, 71, inner->width(), inner->height() - 71));
     }
 
     void menuTree() {
@@ -250,7 +253,7 @@ private slots:
         for (QAction *a : w->menuBar()->actions()) top << a->objectName();
         QCOMPARE(top, (QStringList{"mnuFile", "mnuEdit", "mnuView", "mnuTools", "mnuWindow2",
                                    "mnuHelp", "mnuSysTray"}));
-        QVERIFY(!w->mnuSysTray->menuAction()->isVisible());
+        QVERIFY(!w->Menu("mnuSysTray")->menuAction()->isVisible());
 
         // name, caption, shortcut, enabled, checked ("-" not checkable)
         struct Row {
@@ -259,7 +262,7 @@ private slots:
             const char *checked;
         };
         const QList<QPair<QMenu *, QList<Row>>> menus = {
-            {w->mnuFile,
+            {w->Menu("mnuFile"),
              {{"mnuNew", "New   ", "", true, "-"},
               {"mnuOpen", "Open    ", "Ctrl+O", true, "-"},
               {"mnuSave", "Save   ", "Ctrl+S", false, "-"},
@@ -268,8 +271,8 @@ private slots:
               {"mnuPrint", "Print...   ", "Ctrl+P", false, "-"},
               {"mnuSeperator20", "", "", true, "-"},
               {"mnuClose", "Close   ", "Ctrl+Q", true, "-"}}},
-            {w->mnuNew, {{"mnuWindow", "Window   ", "Ctrl+N", true, "-"}}},
-            {w->mnuEdit,
+            {w->Menu("mnuNew"), {{"mnuWindow", "Window   ", "Ctrl+N", true, "-"}}},
+            {w->Menu("mnuEdit"),
              {{"mnuCut", "Cut   ", "Ctrl+X", false, "-"},
               {"mnuCopy", "Copy   ", "Ctrl+C", false, "-"},
               {"mnuPaste", "Paste   ", "Ctrl+V", false, "-"},
@@ -280,28 +283,28 @@ private slots:
               {"mnuFindNext", "Find Next   ", "F3", false, "-"},
               {"mnuSeperator31", "", "", true, "-"},
               {"mnuEditHistory", "History   ", "", true, "-"}}},
-            {w->mnuView,
+            {w->Menu("mnuView"),
              {{"mnuToolbar", "Toolbars   ", "", true, "-"},
               {"mnuExplorerBar", "Explorer Bar   ", "", true, "-"},
               {"mnuSeperator60", "", "", true, "-"},
               {"mnuGoTo", "Go   ", "", true, "-"},
               {"mnuStop", "Stop   ", "", true, "-"},
               {"mnuRefresh", "Refresh   ", "", true, "-"}}},
-            {w->mnuToolbar,
+            {w->Menu("mnuToolbar"),
              {{"mnuStandardButtons", "Standard Buttons   ", "", true, "yes"},
               {"mnuAddressBar", "Address Bar   ", "", true, "yes"},
               {"mnuSeperator50", "", "", true, "-"},
               {"mnuCustomize", "Customize   ", "", false, "-"}}},
-            {w->mnuExplorerBar,
+            {w->Menu("mnuExplorerBar"),
              {{"mnuSearch", "Search   ", "", false, "-"},
               {"mnuHistory", "History   ", "", false, "-"}}},
-            {w->mnuGoTo,
+            {w->Menu("mnuGoTo"),
              {{"mnuBack", "Back   ", "", true, "-"},
               {"mnuForward", "Forward   ", "", true, "-"},
               {"mnuSeperator70", "", "", true, "-"},
               {"mnuHome", "Home   ", "", true, "-"}}},
-            {w->mnuTools, {{"mnuOptions", "Options   ", "", true, "-"}}},
-            {w->mnuWindow2,
+            {w->Menu("mnuTools"), {{"mnuOptions", "Options   ", "", true, "-"}}},
+            {w->Menu("mnuWindow2"),
              {{"mnuHide", "Hide   ", "Ctrl+F1", true, "-"},
               {"mnuShow", "Show   ", "Ctrl+F2", true, "-"},
               {"mnuSeperator80", "", "", true, "-"},
@@ -309,18 +312,18 @@ private slots:
               {"mnuUnload", "Unload   ", "Ctrl+F4", true, "-"},
               {"mnuSeperator81", "", "", true, "-"},
               {"mnuScreenshot", "Screenshot   ", "", true, "-"}}},
-            {w->mnuScreenshot,
+            {w->Menu("mnuScreenshot"),
              {{"mnuPicture", "Area   ", "Ctrl+F5", true, "-"},
               {"mnuBrowser", "Browser   ", "Ctrl+F6", false, "-"},
               {"mnuActiveWindow", "Form   ", "Ctrl+F7", true, "-"},
               {"mnuDesktop", "Screen   ", "Ctrl+F8", true, "-"},
               {"mnuSeperator90", "", "", true, "-"},
               {"mnuCamera", "Camera   ", "", false, "-"}}},
-            {w->mnuHelp,
+            {w->Menu("mnuHelp"),
              {{"mnuContentsIndex", "Contents and Index   ", "", false, "-"},
               {"mnuSeperator100", "", "", true, "-"},
               {"mnuAbout", "About Webvane...   ", "", true, "-"}}},
-            {w->mnuSysTray,
+            {w->Menu("mnuSysTray"),
              {{"mnuSysTrayHide", "Hide   ", "", true, "-"},
               {"mnuSysTrayShow", "Show   ", "", true, "-"},
               {"mnuSysTrayS1", "", "", true, "-"},
@@ -349,29 +352,29 @@ private slots:
     void navigationCaptionAddressAndList() {
         frmMain *w = OpenMain();
         QVERIFY(w);
-        QSignalSpy progress(w->wbBrowser, &WebBrowser::ProgressChange);
+        QSignalSpy progress(w->wbBrowser(), &WebBrowser::ProgressChange);
         QVERIFY(Go(w, Fixture("page1.html"), "Page One"));
         QVERIFY(!progress.isEmpty());
-        QCOMPARE(w->cAddress->currentText(), Fixture("page1.html"));
+        QCOMPARE(w->cAddress()->currentText(), Fixture("page1.html"));
         QVERIFY(Go(w, Fixture("page2.html"), "Page Two"));
         QVERIFY(Go(w, Fixture("page1.html"), "Page One"));
         // Visited twice, added once; about:blank never.
-        QCOMPARE(Items(w->cAddress), (QStringList{Fixture("page1.html"), Fixture("page2.html")}));
+        QCOMPARE(Items(w->cAddress()), (QStringList{Fixture("page1.html"), Fixture("page2.html")}));
 
-        w->mnuBack->trigger();
-        QTRY_COMPARE(w->cAddress->currentText(), Fixture("page2.html"));
-        w->tToolbar->actions()[1]->trigger();  // Forward
-        QTRY_COMPARE(w->cAddress->currentText(), Fixture("page1.html"));
+        w->Action("mnuBack")->trigger();
+        QTRY_COMPARE(w->cAddress()->currentText(), Fixture("page2.html"));
+        w->tToolbar()->actions()[1]->trigger();  // Forward
+        QTRY_COMPARE(w->cAddress()->currentText(), Fixture("page1.html"));
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Page One - Webvane"));
 
         // Search, History and Print do nothing.
-        for (int i : {5, 6, 7}) w->tToolbar->actions()[i]->trigger();
-        QCOMPARE(w->cAddress->currentText(), Fixture("page1.html"));
+        for (int i : {5, 6, 7}) w->tToolbar()->actions()[i]->trigger();
+        QCOMPARE(w->cAddress()->currentText(), Fixture("page1.html"));
 
         App().UpdateHistory = false;
         QVERIFY(Go(w, Fixture("late_title.html"), "Late"));
-        QCOMPARE(w->cAddress->currentText(), Fixture("late_title.html"));
-        QCOMPARE(w->cAddress->count(), 2);
+        QCOMPARE(w->cAddress()->currentText(), Fixture("late_title.html"));
+        QCOMPARE(w->cAddress()->count(), 2);
     }
 
     // The title bar shows the page's name as it stands, also a name that
@@ -379,8 +382,8 @@ private slots:
     void captionShowsAnOddPageNameAsItIs() {
         frmMain *w = OpenMain();
         QVERIFY(w);
-        w->cAddress->setEditText(Fixture("odd_title.html"));
-        QTest::keyClick(w->cAddress, Qt::Key_Return);
+        w->cAddress()->setEditText(Fixture("odd_title.html"));
+        QTest::keyClick(w->cAddress(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(w->windowHandle()->title(),
                                   QStringLiteral("Array[*] and [*][*] docs - Webvane"), 15000);
     }
@@ -392,19 +395,19 @@ private slots:
         QVERIFY(w);
         const QString address = Fixture("page2.html") + "?q=" + QString(40000, 'a');
         QVERIFY(Go(w, address, "Page Two"));
-        QCOMPARE(w->wbBrowser->LocationURL(), address);
-        QCOMPARE(w->cAddress->currentText(), address);
-        QCOMPARE(Items(w->cAddress), QStringList{address});
+        QCOMPARE(w->wbBrowser()->LocationURL(), address);
+        QCOMPARE(w->cAddress()->currentText(), address);
+        QCOMPARE(Items(w->cAddress()), QStringList{address});
     }
 
     // What is typed stays as typed: the list does not complete it.
     void typedAddressIsNotCompleted() {
         frmMain *w = OpenMain();
         QVERIFY(w);
-        w->cAddress->addItem(QStringLiteral("http://example.com/page"));
-        w->cAddress->clearEditText();
-        QTest::keyClicks(w->cAddress->lineEdit(), QStringLiteral("http://EXAMPLE.c"));
-        QCOMPARE(w->cAddress->currentText(), QStringLiteral("http://EXAMPLE.c"));
+        w->cAddress()->addItem(QStringLiteral("http://example.com/page"));
+        w->cAddress()->clearEditText();
+        QTest::keyClicks(w->cAddress()->lineEdit(), QStringLiteral("http://EXAMPLE.c"));
+        QCOMPARE(w->cAddress()->currentText(), QStringLiteral("http://EXAMPLE.c"));
     }
 
     // The caption shows the progress while a picture of the page still
@@ -413,24 +416,24 @@ private slots:
         frmMain *w = OpenMain();
         QVERIFY(w);
         const QString address = "http://" + server_.Address() + "/web/stalled_image.html";
-        w->cAddress->setEditText(address);
-        QTest::keyClick(w->cAddress, Qt::Key_Return);
+        w->cAddress()->setEditText(address);
+        QTest::keyClick(w->cAddress(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(w->windowTitle(),
                                   QStringLiteral("Loading: 99% Completed - Webvane"), 15000);
-        QCOMPARE(Items(w->cAddress), QStringList{address});
-        w->mnuStop->trigger();
+        QCOMPARE(Items(w->cAddress()), QStringList{address});
+        w->Action("mnuStop")->trigger();
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Stalled Image - Webvane"));
     }
 
     void framesetAddsOneEntry() {
         frmMain *w = OpenMain();
         QVERIFY(w);
-        QTRY_COMPARE(w->wbBrowser->LocationURL(), QStringLiteral("about:blank"));
-        QSignalSpy completions(w->wbBrowser, &WebBrowser::NavigateComplete2);
+        QTRY_COMPARE(w->wbBrowser()->LocationURL(), QStringLiteral("about:blank"));
+        QSignalSpy completions(w->wbBrowser(), &WebBrowser::NavigateComplete2);
         QVERIFY(Go(w, Fixture("frameset.html"), "Frameset"));
         QTRY_COMPARE(completions.size(), 4);
-        QCOMPARE(Items(w->cAddress), QStringList{Fixture("frameset.html")});
-        QCOMPARE(w->cAddress->currentText(), Fixture("frameset.html"));
+        QCOMPARE(Items(w->cAddress()), QStringList{Fixture("frameset.html")});
+        QCOMPARE(w->cAddress()->currentText(), Fixture("frameset.html"));
     }
 
     void newWindowPolicy_data() {
@@ -452,8 +455,8 @@ private slots:
         frmMain *w = OpenMain();
         QVERIFY(w);
         QVERIFY(Go(w, Fixture("opener.html"), "Opener"));
-        QSignalSpy asked(w->wbBrowser, &WebBrowser::NewWindow2);
-        QWebEnginePage *page = w->wbBrowser->view()->page();
+        QSignalSpy asked(w->wbBrowser(), &WebBrowser::NewWindow2);
+        QWebEnginePage *page = w->wbBrowser()->view()->page();
         page->runJavaScript(QStringLiteral("openPopup()"));
         QVERIFY(asked.wait(10000));
         QCOMPARE(ui.msgCalls.size(), answer >= 0 ? 1 : 0);
@@ -476,7 +479,7 @@ private slots:
         frmMain *main = OpenMain();
         QVERIFY(main);
         QVERIFY(Go(main, Fixture("opener.html"), "Opener"));
-        main->wbBrowser->view()->page()->runJavaScript(QStringLiteral("openPopup()"));
+        main->wbBrowser()->view()->page()->runJavaScript(QStringLiteral("openPopup()"));
         QTRY_COMPARE(PopupViews(), 1);
         QPointer<QWidget> popup;
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -484,7 +487,7 @@ private slots:
         QCOMPARE(WindowLifetime::instance().LoadedCount(), 1);
         QCOMPARE(App().ExtraWindowCount, 0);
         // The tray's Hide visits browser windows only.
-        main->mnuSysTrayHide->trigger();
+        main->Action("mnuSysTrayHide")->trigger();
         QVERIFY(popup->isVisible());
 
         QSignalSpy last(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded);
@@ -504,41 +507,41 @@ private slots:
         ScriptedUiServices ui;
         frmMain *main = OpenMain();
         QVERIFY(main);
-        main->cAddress->addItems({"http://one.invalid/", "http://one.invalid/", ""});
-        main->cAddress->setEditText(Fixture("page1.html"));
-        main->mnuWindow->trigger();
+        main->cAddress()->addItems({"http://one.invalid/", "http://one.invalid/", ""});
+        main->cAddress()->setEditText(Fixture("page1.html"));
+        main->Action("mnuWindow")->trigger();
         QCOMPARE(App().ExtraWindowCount, 1);
         frmMain *first = App().ExtraWindows[1].window;
         QVERIFY(first && first->isVisible());
-        QCOMPARE(Items(first->cAddress), Items(main->cAddress));
+        QCOMPARE(Items(first->cAddress()), Items(main->cAddress()));
         QTRY_COMPARE(first->windowTitle(), QStringLiteral("Page One - Webvane"));
-        QCOMPARE(Items(first->cAddress).size(), 4);  // its own visit joins its own list only
-        QCOMPARE(main->cAddress->count(), 3);
-        main->cAddress->addItem(QStringLiteral("http://two.invalid/"));
-        QCOMPARE(Items(first->cAddress).size(), 4);
+        QCOMPARE(Items(first->cAddress()).size(), 4);  // its own visit joins its own list only
+        QCOMPARE(main->cAddress()->count(), 3);
+        main->cAddress()->addItem(QStringLiteral("http://two.invalid/"));
+        QCOMPARE(Items(first->cAddress()).size(), 4);
 
         // A window opened from an additional window copies that window.
-        first->cAddress->setEditText(Fixture("page2.html"));
+        first->cAddress()->setEditText(Fixture("page2.html"));
         first->showMaximized();
         QTRY_VERIFY(first->isMaximized());
-        first->mnuWindow->trigger();
+        first->Action("mnuWindow")->trigger();
         frmMain *second = App().ExtraWindows[2].window;
         QVERIFY(second);
-        QCOMPARE(Items(second->cAddress), Items(first->cAddress));
+        QCOMPARE(Items(second->cAddress()), Items(first->cAddress()));
         QTRY_COMPARE(second->windowTitle(), QStringLiteral("Page Two - Webvane"));
         QVERIFY(second->isMaximized());
 
-        main->mnuWindow->trigger();
+        main->Action("mnuWindow")->trigger();
         QCOMPARE(App().ExtraWindowCount, 3);
         QCOMPARE(ui.msgCalls.size(), 0);
 
         // A closed window keeps its slot: the next request is refused.
-        second->mnuClose->trigger();
+        second->Action("mnuClose")->trigger();
         FlushDeletes();
         QVERIFY(!App().ExtraWindows[2].window);
         QVERIFY(App().ExtraWindows[2].filled);
         ui.msgCalls.clear();
-        main->mnuWindow->trigger();
+        main->Action("mnuWindow")->trigger();
         QCOMPARE(App().ExtraWindowCount, 3);
         QCOMPARE(ui.msgCalls.size(), 1);
         QCOMPARE(ui.msgCalls[0].text, QStringLiteral("No free resources! Restart Webvane!"));
@@ -557,7 +560,7 @@ private slots:
         QTimer::singleShot(0, [] {
             if (frmMain *w = App().ExtraWindows[1].window) w->Unload();
         });
-        main->mnuWindow->trigger();
+        main->Action("mnuWindow")->trigger();
         QCOMPARE(ui.doEventsCalls, 1);
         const QPointer<frmMain> extra = App().ExtraWindows[1].window.data();
         QVERIFY(!extra || (extra->IsUnloaded() && !extra->isVisible()));
@@ -571,8 +574,8 @@ private slots:
         ScriptedUiServices ui;
         frmMain *w = OpenMain();
         QVERIFY(w);
-        QTRY_COMPARE(w->wbBrowser->LocationURL(), QStringLiteral("about:blank"));
-        w->mnuOpen->trigger();  // cancelled
+        QTRY_COMPARE(w->wbBrowser()->LocationURL(), QStringLiteral("about:blank"));
+        w->Action("mnuOpen")->trigger();  // cancelled
         QCOMPARE(ui.fileCalls.size(), 1);
         const FileDialogRequest &request = ui.fileCalls[0];
         QCOMPARE(request.kind, FileDialogRequest::Kind::Open);
@@ -581,13 +584,13 @@ private slots:
                  QStringLiteral("Web Page (*.htm; *.html)|*.htm;*.html|All Files (*.*)|*.*"));
         QCOMPARE(request.flags, 4);
         QCOMPARE(request.initialDir, dir_.path());
-        QCOMPARE(w->cAddress->currentText(), QStringLiteral("about:blank"));
+        QCOMPARE(w->cAddress()->currentText(), QStringLiteral("about:blank"));
 
         ui.fileAnswers << QStringLiteral(WEBVANE_FIXTURES "/web/page2.html");
-        w->mnuOpen->trigger();
+        w->Action("mnuOpen")->trigger();
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Page Two - Webvane"));
-        QCOMPARE(w->cAddress->currentText(), Fixture("page2.html"));
-        QCOMPARE(Items(w->cAddress), QStringList{Fixture("page2.html")});
+        QCOMPARE(w->cAddress()->currentText(), Fixture("page2.html"));
+        QCOMPARE(Items(w->cAddress()), QStringList{Fixture("page2.html")});
     }
 
     // A window unloaded while one of its file dialogs is open (the hot key
@@ -638,13 +641,13 @@ private slots:
         ScriptedUiServices ui;
         frmMain *main = OpenMain();
         QVERIFY(main);
-        main->mnuWindow->trigger();
+        main->Action("mnuWindow")->trigger();
         QPointer<frmMain> extra = App().ExtraWindows[1].window.data();
         QVERIFY(extra);
         extra->Unload();
         QVERIFY(extra->IsUnloaded());
-        QVERIFY(!extra->tTimer->isActive());
-        main->mnuSysTrayShow->trigger();
+        QVERIFY(!extra->tTimer()->isActive());
+        main->Action("mnuSysTrayShow")->trigger();
         frmMain *fresh = App().ExtraWindows[1].window;
         QVERIFY(fresh && fresh != extra);
         QVERIFY(fresh->isVisible());
@@ -656,14 +659,14 @@ private slots:
         ScriptedUiServices ui;
         frmMain *main = OpenMain();
         QVERIFY(main);
-        main->mnuWindow->trigger();
+        main->Action("mnuWindow")->trigger();
         frmMain *extra = App().ExtraWindows[1].window;
         QVERIFY(extra);
-        main->mnuStandardButtons->trigger();
-        extra->mnuAddressBar->trigger();  // its own bars are not saved
+        main->Action("mnuStandardButtons")->trigger();
+        extra->Action("mnuAddressBar")->trigger();  // its own bars are not saved
         QSignalSpy last(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded);
 
-        extra->mnuClose->trigger();
+        extra->Action("mnuClose")->trigger();
         FlushDeletes();
         QFile settings(SettingsFilePath());
         QVERIFY(settings.open(QIODevice::ReadOnly));

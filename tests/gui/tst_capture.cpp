@@ -7,8 +7,10 @@
 #include <QTest>
 #include <QtEndian>
 #include <cstring>
+#include <memory>
 
 #include "app/AppState.h"
+#include "app/modMain.h"
 #include "browser/frmMain.h"
 #include "capture/ScreenGrab.h"
 #include "capture/modShot.h"
@@ -190,7 +192,8 @@ private slots:
 
     void formCapturesTheActiveWindowFromItsOuterCorner() {
         ScriptedUiServices ui;
-        frmMain window;
+        const std::unique_ptr<frmMain> owned(NewBrowserWindow());
+        frmMain &window = *owned;
         window.Load();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -199,7 +202,7 @@ private slots:
         ui.useRealActiveWindow = false;
         ui.activeWindow = &window;
         ui.fileAnswers << PathOf("form");
-        window.mnuActiveWindow->trigger();
+        window.Action("mnuActiveWindow")->trigger();
 
         QCOMPARE(ui.fileCalls.size(), 1);
         const FileDialogRequest &request = ui.fileCalls[0];
@@ -229,7 +232,8 @@ private slots:
 
     void screenIsSavedAsABitmapOfTheScreensPixels() {
         ScriptedUiServices ui;
-        frmMain window;
+        const std::unique_ptr<frmMain> owned(NewBrowserWindow());
+        frmMain &window = *owned;
         PatternWindow pattern(QRect(400, 300, 160, 120));
         pattern.show();
         QTRY_VERIFY(PatternOnScreen(pattern));
@@ -239,7 +243,7 @@ private slots:
         old.write("old");
         old.close();
         ui.fileAnswers << PathOf("screen.bmp");
-        window.mnuDesktop->trigger();
+        window.Action("mnuDesktop")->trigger();
 
         const QImage saved(PathOf("screen.bmp"), "BMP");
         QCOMPARE(saved.size(), QGuiApplication::primaryScreen()->size());
@@ -256,12 +260,13 @@ private slots:
     // what lies below it, not the menu the screen still held.
     void menuOfTheCommandIsNotInThePicture() {
         ScriptedUiServices ui;
-        frmMain window;
+        const std::unique_ptr<frmMain> owned(NewBrowserWindow());
+        frmMain &window = *owned;
         PatternWindow pattern(QRect(400, 300, 300, 240));
         pattern.show();
         QTRY_VERIFY(PatternOnScreen(pattern));
         QMenu menu;
-        menu.addAction(window.mnuDesktop);
+        menu.addAction(window.Action("mnuDesktop"));
         menu.popup(pattern.mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         const QRect shown = menu.geometry();
@@ -269,7 +274,7 @@ private slots:
         QTRY_VERIFY(PixelColour(CaptureScreen().pixels(), inside.x(), inside.y()) !=
                     PatternWindow::TopLeft);
         ui.fileAnswers << PathOf("screen.bmp");
-        menu.setActiveAction(window.mnuDesktop);
+        menu.setActiveAction(window.Action("mnuDesktop"));
         QTest::keyClick(&menu, Qt::Key_Return);
 
         QCOMPARE(ui.fileCalls.size(), 1);
@@ -284,16 +289,17 @@ private slots:
 
     void cancelledDialogWritesNothing() {
         ScriptedUiServices ui;
-        frmMain window;
+        const std::unique_ptr<frmMain> owned(NewBrowserWindow());
+        frmMain &window = *owned;
         ui.useRealActiveWindow = false;
         ui.activeWindow = &window;
-        window.mnuDesktop->trigger();
-        window.mnuActiveWindow->trigger();
+        window.Action("mnuDesktop")->trigger();
+        window.Action("mnuActiveWindow")->trigger();
         QCOMPARE(ui.fileCalls.size(), 2);
         QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList());
         // The disabled items of the submenu stay disabled.
-        QVERIFY(!window.mnuBrowser->isEnabled());
-        QVERIFY(!window.mnuCamera->isEnabled());
+        QVERIFY(!window.Action("mnuBrowser")->isEnabled());
+        QVERIFY(!window.Action("mnuCamera")->isEnabled());
     }
 };
 

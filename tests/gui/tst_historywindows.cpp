@@ -14,6 +14,7 @@
 #include "app/Settings.h"
 #include "app/TextFile.h"
 #include "app/Twips.h"
+#include "app/modMain.h"
 #include "browser/ExtraWindows.h"
 #include "browser/Navigation.h"
 #include "browser/frmMain.h"
@@ -82,7 +83,7 @@ class HistoryWindowsTest : public QObject {
     // the settings, the history.
     frmMain *StartMainWindow() {
         AppState &app = App();
-        app.MainWindow = new frmMain;
+        app.MainWindow = NewBrowserWindow();
         app.MainWindow->Load();
         LoadSettings();
         LoadHistory();
@@ -96,7 +97,7 @@ class HistoryWindowsTest : public QObject {
         QTRY_VERIFY(!guard);
     }
 
-    static QStringList MainList() { return AddressListEntries(App().MainWindow->cAddress); }
+    static QStringList MainList() { return AddressListEntries(App().MainWindow->cAddress()); }
 
     // Loads and shows the editor as Edit > History does, but without
     // waiting in its modal loop.
@@ -141,7 +142,7 @@ private slots:
         ScriptedUiServices ui;
         frmMain *window = StartMainWindow();
         QCOMPARE(MainList(), fileEntries_);
-        QCOMPARE(window->cAddress->currentText(), QStringLiteral("about:blank"));
+        QCOMPARE(window->cAddress()->currentText(), QStringLiteral("about:blank"));
         QCOMPARE(ui.msgCalls.size(), 0);
     }
 
@@ -152,7 +153,7 @@ private slots:
         WriteFile(QStringLiteral("history.txt"), HistoryBytes(many));
         ScriptedUiServices ui;
         StartMainWindow();
-        QCOMPARE(App().MainWindow->cAddress->count(), MaxAddressListEntries);
+        QCOMPARE(App().MainWindow->cAddress()->count(), MaxAddressListEntries);
         QCOMPARE(MainList().last(), many[MaxAddressListEntries - 1]);
         QCOMPARE(Texts(ui), QStringList{"Error #6 occured during Webvane history file access!"});
         // Unloading writes the list back without cutting off the rest.
@@ -167,7 +168,7 @@ private slots:
         ui.msgAnswers << MsgAnswer::Yes;  // to P1: the answer changes nothing
         frmMain *window = StartMainWindow();
         QCOMPARE(MainList(), QStringList());
-        window->cAddress->addItem(QStringLiteral("http://visited.example/"));
+        window->cAddress()->addItem(QStringLiteral("http://visited.example/"));
         Unload(window);
         QCOMPARE(Texts(ui).size(), 2);
         QVERIFY(Texts(ui)[0].startsWith("File indicated in Webvane settings file exists"));
@@ -190,8 +191,8 @@ private slots:
     void theSavedHistoryIsTheNextStartsList() {
         ScriptedUiServices ui;
         frmMain *window = StartMainWindow();
-        window->cAddress->addItem(QStringLiteral("http://visited.example/a,b"));
-        window->cAddress->addItem(QString());
+        window->cAddress()->addItem(QStringLiteral("http://visited.example/a,b"));
+        window->cAddress()->addItem(QString());
         Unload(window);
         QCOMPARE(Content(QStringLiteral("history.txt")),
                  HistoryBytes(fileEntries_ + QStringList{"http://visited.example/a,b", ""}));
@@ -207,11 +208,11 @@ private slots:
     void anAdditionalWindowSavesTheMainList() {
         ScriptedUiServices ui;
         frmMain *main = StartMainWindow();
-        OpenExtraWindow(main->cAddress, 0);
+        OpenExtraWindow(main->cAddress(), 0);
         QPointer<frmMain> extra = App().ExtraWindows[1].window;
         QVERIFY(extra);
-        extra->cAddress->addItem(QStringLiteral("http://extra-only.example/"));
-        main->cAddress->addItem(QStringLiteral("http://main.example/"));
+        extra->cAddress()->addItem(QStringLiteral("http://extra-only.example/"));
+        main->cAddress()->addItem(QStringLiteral("http://main.example/"));
         Unload(extra);
         QCOMPARE(Content(QStringLiteral("history.txt")),
                  HistoryBytes(fileEntries_ + QStringList{"http://main.example/"}));
@@ -221,11 +222,11 @@ private slots:
     void afterTheMainWindowIsGoneTheLastListIsSaved() {
         ScriptedUiServices ui;
         frmMain *main = StartMainWindow();
-        OpenExtraWindow(main->cAddress, 0);
-        OpenExtraWindow(main->cAddress, 0);
+        OpenExtraWindow(main->cAddress(), 0);
+        OpenExtraWindow(main->cAddress(), 0);
         QPointer<frmMain> first = App().ExtraWindows[1].window;
         QPointer<frmMain> second = App().ExtraWindows[2].window;
-        main->cAddress->addItem(QStringLiteral("http://last.example/"));
+        main->cAddress()->addItem(QStringLiteral("http://last.example/"));
         const QStringList last = MainList();
         Unload(main);
         QVERIFY(!App().MainWindow);
@@ -297,7 +298,7 @@ private slots:
     void editorLoadsTheFileNotTheList() {
         ScriptedUiServices ui;
         StartMainWindow();
-        App().MainWindow->cAddress->addItem(QStringLiteral("http://unsaved.example/"));
+        App().MainWindow->cAddress()->addItem(QStringLiteral("http://unsaved.example/"));
         App().UpdateHistory = true;
         auto editor = OpenEditor();
         QVERIFY(editor);
@@ -473,7 +474,7 @@ private slots:
         QFETCH(bool, titleBar);
         ScriptedUiServices ui;
         StartMainWindow();
-        App().MainWindow->cAddress->addItem(QStringLiteral("http://unsaved.example/"));
+        App().MainWindow->cAddress()->addItem(QStringLiteral("http://unsaved.example/"));
         const QStringList list = MainList();
         const QByteArray settings = Content(QStringLiteral("webvane2.ini"));
         auto editor = OpenEditor();
@@ -537,8 +538,8 @@ private slots:
         ScriptedUiServices ui;
         StartMainWindow();
         // Visited in this run and not yet saved: Apply drops it.
-        App().MainWindow->cAddress->addItem(QStringLiteral("http://unsaved.example/"));
-        App().MainWindow->cAddress->setEditText(QStringLiteral("http://shown.example/"));
+        App().MainWindow->cAddress()->addItem(QStringLiteral("http://unsaved.example/"));
+        App().MainWindow->cAddress()->setEditText(QStringLiteral("http://shown.example/"));
         const QStringList before = MainList();
         auto editor = OpenEditor();
         Select(editor.get(), 0);
@@ -563,7 +564,7 @@ private slots:
         QVERIFY(!App().UpdateHistory);
         QVERIFY(Content(QStringLiteral("webvane2.ini")).contains("HistoryFile = history.txt"));
         QCOMPARE(MainList(), listReplaced ? edited : before);
-        QCOMPARE(App().MainWindow->cAddress->currentText(),
+        QCOMPARE(App().MainWindow->cAddress()->currentText(),
                  QStringLiteral("http://shown.example/"));
         QCOMPARE(Content(QStringLiteral("Other History.txt")),
                  written ? HistoryBytes(edited) : file);
@@ -575,9 +576,9 @@ private slots:
     void openedFromAnAdditionalWindow() {
         ScriptedUiServices ui;
         frmMain *main = StartMainWindow();
-        OpenExtraWindow(main->cAddress, 0);
+        OpenExtraWindow(main->cAddress(), 0);
         QPointer<frmMain> extra = App().ExtraWindows[1].window;
-        const QStringList extraList = AddressListEntries(extra->cAddress);
+        const QStringList extraList = AddressListEntries(extra->cAddress());
         ui.inputAnswers << QString("http://from-extra.example/");
         // Edit > History waits in the editor's own event loop: act on it there.
         bool sawEditor = false, ownerless = false, modal = false;
@@ -597,7 +598,7 @@ private slots:
             editor->Command6->click();
             if (editor->isVisible()) editor->reject();
         });
-        extra->mnuEditHistory->trigger();
+        extra->Action("mnuEditHistory")->trigger();
         QVERIFY(sawEditor);
         QVERIFY(ownerless);
         QVERIFY(modal);
@@ -605,14 +606,14 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
         const QStringList applied = fileEntries_ + QStringList{"http://from-extra.example/"};
         QCOMPARE(MainList(), applied);
-        QCOMPARE(AddressListEntries(extra->cAddress), extraList);
+        QCOMPARE(AddressListEntries(extra->cAddress()), extraList);
         QCOMPARE(Content(QStringLiteral("history.txt")), HistoryBytes(applied));
     }
 
     void applyAfterTheMainWindowIsGone() {
         ScriptedUiServices ui;
         frmMain *main = StartMainWindow();
-        OpenExtraWindow(main->cAddress, 0);
+        OpenExtraWindow(main->cAddress(), 0);
         QPointer<frmMain> extra = App().ExtraWindows[1].window;
         Unload(main);
         // The editor's entries go to the file, not an empty list, and the

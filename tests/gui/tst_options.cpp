@@ -17,6 +17,7 @@
 #include "app/AppState.h"
 #include "app/Settings.h"
 #include "app/Twips.h"
+#include "app/modMain.h"
 #include "browser/ExtraWindows.h"
 #include "browser/frmMain.h"
 #include "dialogs/frmAbout.h"
@@ -112,7 +113,7 @@ class OptionsTest : public QObject {
 
     // Loads and shows the main window as startup does.
     static QPointer<frmMain> ShowMainWindow() {
-        App().MainWindow = new frmMain;
+        App().MainWindow = NewBrowserWindow();
         App().MainWindow->Load();
         App().MainWindow->show();
         (void)QTest::qWaitForWindowExposed(App().MainWindow);
@@ -594,7 +595,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QString, title);
         App().HotKeyStatus = 1;
-        App().MainWindow = new frmMain;
+        App().MainWindow = NewBrowserWindow();
         frmMain *main = App().MainWindow;
         main->Load();
         main->show();
@@ -625,7 +626,7 @@ private slots:
     void appliedHotKeyTakesEffect() {
         SetState({false, 27, 0, 1});
         const QPointer<frmMain> main = ShowMainWindow();
-        QTRY_VERIFY(!main->tTimer->isActive());
+        QTRY_VERIFY(!main->tTimer()->isActive());
 
         QPointer<frmOptions> options = OpenOptions();
         ClickTab(options, 1);
@@ -638,11 +639,11 @@ private slots:
         QCOMPARE(App().HotKey, 65);
         QCOMPARE(App().HotKeyStatus, 1);
 
-        OpenExtraWindow(main->cAddress, 0);
+        OpenExtraWindow(main->cAddress(), 0);
         QPointer<frmMain> later = App().ExtraWindows[1].window;
         QVERIFY(later);
         QVERIFY(QTest::qWaitForWindowExposed(later));
-        QVERIFY(later->tTimer->isActive());
+        QVERIFY(later->tTimer()->isActive());
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main));
         QVERIFY(XDoToolWithEvents({QStringLiteral("keydown"), QStringLiteral("a")}));
@@ -650,7 +651,7 @@ private slots:
         QVERIFY(XDoToolWithEvents({QStringLiteral("keyup"), QStringLiteral("a")}));
         QTRY_VERIFY(!KeyState().IsKeyDown(65));
         QVERIFY(!main->isMinimized());
-        QVERIFY(!main->tTimer->isActive());
+        QVERIFY(!main->tTimer()->isActive());
     }
 
     // With the focus in a dialog the hot key still acts on the browser

@@ -12,6 +12,7 @@
 #include <QWebEngineView>
 
 #include "app/AppState.h"
+#include "app/modMain.h"
 #include "browser/ExtraWindows.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
@@ -99,13 +100,13 @@ class TrayTest : public QObject {
     // The main window with its tray icon, as startup makes them, and
     // `extraCount` additional windows; all shown and watched.
     void LoadWindows(int extraCount) {
-        App().MainWindow = main_ = new frmMain;
+        App().MainWindow = main_ = NewBrowserWindow();
         main_->Load();
-        AddTrayIcon(main_->pbSysTray, QStringLiteral("Webvane"));
+        AddTrayIcon(main_->pbSysTray(), QStringLiteral("Webvane"));
         main_->show();
         log_->Watch(main_, QStringLiteral("M"));
         for (int i = 1; i <= extraCount; ++i) {
-            OpenExtraWindow(main_->cAddress, 0);
+            OpenExtraWindow(main_->cAddress(), 0);
             extra_ << App().ExtraWindows[i].window;
             log_->Watch(extra_.last(), QString::number(i));
         }
@@ -187,8 +188,8 @@ private slots:
         QVERIFY(XDoToolWithEvents({QStringLiteral("keydown"), QStringLiteral("Escape")}));
         QTRY_VERIFY(main_->isHidden() && extra_[0]->isHidden());
         QVERIFY(XDoToolWithEvents({QStringLiteral("keyup"), QStringLiteral("Escape")}));
-        main_->mnuSysTrayShow->trigger();
-        QSignalSpy ticks(main_->tTimer, &QTimer::timeout);
+        main_->Action("mnuSysTrayShow")->trigger();
+        QSignalSpy ticks(main_->tTimer(), &QTimer::timeout);
         QTRY_VERIFY(ticks.count() > 10);
         QVERIFY(main_->isVisible() && extra_[0]->isVisible());
     }
@@ -214,23 +215,23 @@ private slots:
     void statusZeroLeavesWindowDeaf() {
         App().HotKeyStatus = 0;
         LoadWindows(0);
-        QTRY_VERIFY(!main_->tTimer->isActive());
+        QTRY_VERIFY(!main_->tTimer()->isActive());
         App().HotKeyStatus = 2;
-        OpenExtraWindow(main_->cAddress, 0);
+        OpenExtraWindow(main_->cAddress(), 0);
         QPointer<frmMain> later = App().ExtraWindows[1].window;
         QVERIFY(QTest::qWaitForWindowExposed(later));
-        QVERIFY(later->tTimer->isActive());
+        QVERIFY(later->tTimer()->isActive());
         // The key goes to the deaf window; the later one, hidden, keeps
         // polling and seeing it down.
         Focus(main_);
-        QSignalSpy laterTicks(later->tTimer, &QTimer::timeout);
+        QSignalSpy laterTicks(later->tTimer(), &QTimer::timeout);
         QVERIFY(XDoToolWithEvents({QStringLiteral("keydown"), QStringLiteral("Escape")}));
         QTRY_VERIFY(later->isHidden());
         const int ticks = laterTicks.count();
         QTRY_VERIFY(laterTicks.count() > ticks + 5);
         QVERIFY(KeyState().IsKeyDown(Escape));
         QVERIFY(main_->isVisible());
-        QVERIFY(!main_->tTimer->isActive());
+        QVERIFY(!main_->tTimer()->isActive());
     }
 
     // A status outside 0 to 3 makes the key stop the page and nothing else.
@@ -239,10 +240,11 @@ private slots:
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         App().HotKeyStatus = 4;
         LoadWindows(1);
-        QWebEngineView *view = main_->wbBrowser->view();
+        QWebEngineView *view = main_->wbBrowser()->view();
         QSignalSpy started(view, &QWebEngineView::loadStarted);
         QSignalSpy finished(view, &QWebEngineView::loadFinished);
-        main_->wbBrowser->Navigate(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
+        main_->wbBrowser()->Navigate(
+            QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
         QVERIFY(started.wait());
         finished.clear();
         Focus(main_);
@@ -276,11 +278,11 @@ private slots:
         extra_[1]->close();
         QTRY_VERIFY(!App().ExtraWindows[2].window);
         if (command == QLatin1String("tray Hide")) {
-            main_->mnuSysTrayHide->trigger();
+            main_->Action("mnuSysTrayHide")->trigger();
         } else if (command == QLatin1String("tray Show")) {
-            main_->mnuSysTrayShow->trigger();
+            main_->Action("mnuSysTrayShow")->trigger();
         } else if (command == QLatin1String("tray Close")) {
-            main_->mnuSysTrayClose->trigger();
+            main_->Action("mnuSysTrayClose")->trigger();
         } else {
             App().HotKeyStatus = command.toInt();
             keys.down.insert(Escape);
@@ -292,7 +294,7 @@ private slots:
         QCOMPARE(bool(slot), reloaded);
         if (!reloaded) return;
         QCOMPARE(slot->isVisible(), visible);
-        QVERIFY(slot->tTimer->isActive());
+        QVERIFY(slot->tTimer()->isActive());
         if (command == QLatin1String("1")) QVERIFY(slot->isMinimized());
     }
 
@@ -301,9 +303,9 @@ private slots:
     void noExtraWindowsNoEventPump() {
         ScriptedKeyState keys;
         LoadWindows(0);
-        main_->mnuSysTrayHide->trigger();
+        main_->Action("mnuSysTrayHide")->trigger();
         QVERIFY(main_->isHidden());
-        main_->mnuSysTrayShow->trigger();
+        main_->Action("mnuSysTrayShow")->trigger();
         QVERIFY(main_->isVisible());
         keys.down.insert(Escape);
         QTRY_VERIFY(main_->isHidden());
@@ -363,7 +365,7 @@ private slots:
             QTRY_VERIFY(!main_);
         else
             QVERIFY(main_ && main_->IsUnloaded());
-        extra_[0]->mnuHide->trigger();
+        extra_[0]->Action("mnuHide")->trigger();
         QTRY_VERIFY(!main_);
         QVERIFY(extra_[0]->isVisible() && extra_[0]->isMinimized());
         QVERIFY(extra_[1]->isVisible() && !extra_[1]->isMinimized());
@@ -374,7 +376,7 @@ private slots:
     void hiddenWindowsReturnWhenMainWindowUnloads() {
         if (!QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("no notification area");
         LoadWindows(2);
-        extra_[0]->mnuHide->trigger();
+        extra_[0]->Action("mnuHide")->trigger();
         QVERIFY(extra_[0]->isHidden());
         main_->close();
         QTRY_VERIFY(!main_);
@@ -394,11 +396,11 @@ private slots:
         QFETCH(QString, command);
         ScriptedKeyState keys;
         LoadWindows(1);
-        main_->mnuSysTrayHide->trigger();
+        main_->Action("mnuSysTrayHide")->trigger();
         QVERIFY(main_->isHidden());
         QTimer::singleShot(0, main_, &frmMain::Unload);
         if (command == QLatin1String("tray Show")) {
-            main_->mnuSysTrayShow->trigger();
+            main_->Action("mnuSysTrayShow")->trigger();
         } else {
             App().HotKeyStatus = command.toInt();
             keys.down.insert(Escape);
@@ -417,9 +419,9 @@ private slots:
         LoadWindows(2);
         extra_[0]->showMinimized();
         QTRY_VERIFY(extra_[0]->isMinimized());
-        main_->mnuSysTrayHide->trigger();
+        main_->Action("mnuSysTrayHide")->trigger();
         QVERIFY(main_->isHidden() && extra_[0]->isHidden() && extra_[1]->isHidden());
-        main_->mnuSysTrayShow->trigger();
+        main_->Action("mnuSysTrayShow")->trigger();
         QVERIFY(main_->isVisible() && extra_[0]->isVisible() && extra_[1]->isVisible());
         QVERIFY(extra_[0]->isMinimized());
         QVERIFY(!main_->isMinimized() && !extra_[1]->isMinimized());
@@ -463,33 +465,33 @@ private slots:
         const QPoint centre = icon->geometry().center();
         PointAt(QGuiApplication::primaryScreen()->geometry().center());
         PointAt(centre);
-        QTRY_VERIFY(main_->mnuSysTray->isVisible());
-        QCOMPARE(main_->mnuSysTray->actions().size(), 8);
+        QTRY_VERIFY(main_->Menu("mnuSysTray")->isVisible());
+        QCOMPARE(main_->Menu("mnuSysTray")->actions().size(), 8);
         IconEntries entries;
         qApp->installEventFilter(&entries);
-        main_->mnuSysTray->hide();
+        main_->Menu("mnuSysTray")->hide();
         if (click.isEmpty()) {
             // An icon that appears under the resting pointer opens nothing.
             PointAt(QGuiApplication::primaryScreen()->geometry().center());
-            RemoveTrayIcon(main_->pbSysTray);
+            RemoveTrayIcon(main_->pbSysTray());
             PointAt(centre);
             entries.count = 0;
-            AddTrayIcon(main_->pbSysTray, QStringLiteral("Webvane"));
+            AddTrayIcon(main_->pbSysTray(), QStringLiteral("Webvane"));
             QTRY_VERIFY(entries.count > 0);
             QCoreApplication::processEvents();
-            QVERIFY(!main_->mnuSysTray->isVisible());
+            QVERIFY(!main_->Menu("mnuSysTray")->isVisible());
             return;
         }
         // Closed with the pointer resting on the icon, it stays closed until
         // the click.
         QTRY_VERIFY(entries.count > 0);
         QCoreApplication::processEvents();
-        QVERIFY(!main_->mnuSysTray->isVisible());
+        QVERIFY(!main_->Menu("mnuSysTray")->isVisible());
         QSignalSpy activated(icon, &QSystemTrayIcon::activated);
         QVERIFY(XDoToolWithEvents(click));
         QTRY_VERIFY(!activated.isEmpty());
-        QTRY_VERIFY(main_->mnuSysTray->isVisible());
-        main_->mnuSysTray->hide();
+        QTRY_VERIFY(main_->Menu("mnuSysTray")->isVisible());
+        main_->Menu("mnuSysTray")->hide();
     }
 
     // Closing the main window by its close box leaves the icon; activity
@@ -510,12 +512,12 @@ private slots:
         QVERIFY(!QApplication::activePopupWidget());
         QVERIFY(extra_[0]);
 
-        App().MainWindow = main_ = new frmMain;
+        App().MainWindow = main_ = NewBrowserWindow();
         main_->Load();
-        AddTrayIcon(main_->pbSysTray, QStringLiteral("Webvane"));
+        AddTrayIcon(main_->pbSysTray(), QStringLiteral("Webvane"));
         main_->show();
         QCOMPARE(TrayIcons().size(), 2);
-        main_->mnuSysTrayClose->trigger();
+        main_->Action("mnuSysTrayClose")->trigger();
         QTRY_VERIFY(!main_ && !extra_[0]);
         QCOMPARE(TrayIcons(), QList<QSystemTrayIcon *>{icon});
     }
