@@ -8,6 +8,7 @@
 
 #include "app/TrayIconData.h"
 
+class frmArea;
 class frmMain;
 
 // One slot of the window registry. A slot once filled stays filled for the
@@ -44,6 +45,12 @@ struct AppState {
     QStringList HistoryTail;
     std::array<RegistrySlot, RegistrySlots> ExtraWindows;
     qint32 ExtraWindowCount = 0;
+    // Browser windows made and not yet destroyed: when the last one goes, a
+    // hidden area window would keep the program running with nothing shown.
+    qint32 LoadedBrowserWindows = 0;
+    // The area shot window; there is one at a time.
+    QPointer<frmArea> AreaWindow;
+    TrayIconTables TrayIcons;
 };
 
 AppState &App();

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QHash>
+#include <QPair>
+#include <QPointer>
 #include <QtGlobal>
 #include <array>
+
+class QLabel;
+class QSystemTrayIcon;
 
 // The notification-icon record: the first-version shell layout (88 bytes,
 // 32-bit fields), kept so the add and remove operations fill the same fields
@@ -19,3 +25,12 @@ struct TrayIconData {
 };
 
 static_assert(sizeof(TrayIconData) == 88, "the record keeps its first-version layout");
+
+// The icons shown, by the picture box and id the record names them with,
+// and the record's 32-bit handles: numbers given out in turn, one for each
+// picture box or picture the record has named.
+struct TrayIconTables {
+    QHash<QPair<quint32, qint32>, QPointer<QSystemTrayIcon>> icons;
+    QHash<const QLabel *, quint32> pictureBoxHandles;
+    QHash<qint64, quint32> pictureHandles;
+};

@@ -11,12 +11,8 @@
 
 namespace {
 
-// Browser windows still loaded; when the last one goes, a hidden area
-// window would keep the program running with nothing on the screen.
-int loadedBrowserWindows = 0;
-
 void BrowserWindowUnloaded() {
-    if (--loadedBrowserWindows == 0) UnloadHiddenAreaShot();
+    if (--App().LoadedBrowserWindows == 0) UnloadHiddenAreaShot();
 }
 
 // The inner size a window's own coordinates cover: for a browser window the
@@ -31,7 +27,7 @@ QSize InnerSize(const QWidget *window) {
 }  // namespace
 
 void ConnectCaptureCommands(frmMain *window) {
-    ++loadedBrowserWindows;
+    ++App().LoadedBrowserWindows;
     QObject::connect(window, &QObject::destroyed, &BrowserWindowUnloaded);
     QObject::connect(window->Action("mnuPicture"), &QAction::triggered, window, &ShowAreaShot);
     QObject::connect(window->Action("mnuActiveWindow"), &QAction::triggered, window, [window] {
@@ -44,7 +40,7 @@ void ConnectCaptureCommands(frmMain *window) {
     });
 }
 
-bool BrowserWindowLoaded() { return loadedBrowserWindows > 0; }
+bool BrowserWindowLoaded() { return App().LoadedBrowserWindows > 0; }
 
 void CaptureActiveWindowAndSave() {
     QWidget *active = Ui().ActiveWindow();

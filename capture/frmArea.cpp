@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/AppState.h"
 #include "app/Forms.h"
 #include "app/Twips.h"
 #include "app/UiServices.h"
@@ -25,8 +26,6 @@
 #include "capture/modShot.h"
 
 namespace {
-
-QPointer<frmArea> areaWindow;
 
 constexpr int MinOuterWidthTwips = 5490;
 constexpr int MinOuterHeightTwips = 5520;
@@ -438,6 +437,7 @@ void frmArea::StartPaintProgram() {
 }
 
 void ShowAreaShot() {
+    QPointer<frmArea> &areaWindow = App().AreaWindow;
     if (areaWindow && !areaWindow->isHidden()) {
         areaWindow->raise();
         areaWindow->activateWindow();
@@ -453,8 +453,9 @@ void ShowAreaShot() {
     areaWindow->activateWindow();
 }
 
-frmArea *AreaShotWindow() { return areaWindow; }
+frmArea *AreaShotWindow() { return App().AreaWindow; }
 
 void UnloadHiddenAreaShot() {
+    frmArea *areaWindow = App().AreaWindow;
     if (areaWindow && areaWindow->isHidden()) areaWindow->close();
 }

@@ -23,17 +23,11 @@ constexpr qint32 MouseMoveMessage = 512;
 
 enum class NotifyMessage { Add, Delete };
 
-// The icons shown, by the picture box and id the record names them with.
-QHash<QPair<quint32, qint32>, QPointer<QSystemTrayIcon>> &Icons() {
-    static QHash<QPair<quint32, qint32>, QPointer<QSystemTrayIcon>> icons;
-    return icons;
-}
+QHash<QPair<quint32, qint32>, QPointer<QSystemTrayIcon>> &Icons() { return App().TrayIcons.icons; }
 
-// The record's 32-bit handles: numbers given out in turn, one for each
-// picture box or picture the record has named.
+// The record's handle for `key`, given out the first time it is named.
 template <typename Key>
-quint32 HandleOf(const Key &key) {
-    static QHash<Key, quint32> handles;
+quint32 HandleOf(QHash<Key, quint32> &handles, const Key &key) {
     auto it = handles.constFind(key);
     if (it == handles.constEnd()) it = handles.insert(key, quint32(handles.size()) + 1);
     return *it;
@@ -152,11 +146,12 @@ void NotifyIcon(NotifyMessage message, const TrayIconData &data, QLabel *picture
 void AddTrayIcon(QLabel *pictureBox, const QString &tip) {
     TrayIconData &data = App().trayIconData;
     data.cbSize = RecordSize;
-    data.hWnd = HandleOf<const QLabel *>(pictureBox);
+    TrayIconTables &tables = App().TrayIcons;
+    data.hWnd = HandleOf<const QLabel *>(tables.pictureBoxHandles, pictureBox);
     data.uID = IconId;
     data.uFlags = FlagsMessageIconTip;
     data.uCallbackMessage = MouseMoveMessage;
-    data.hIcon = HandleOf(pictureBox->pixmap().cacheKey());
+    data.hIcon = HandleOf(tables.pictureHandles, pictureBox->pixmap().cacheKey());
     FillTip(data, tip);
     NotifyIcon(NotifyMessage::Add, data, pictureBox);
 }
@@ -164,7 +159,7 @@ void AddTrayIcon(QLabel *pictureBox, const QString &tip) {
 void RemoveTrayIcon(QLabel *pictureBox) {
     TrayIconData &data = App().trayIconData;
     data.cbSize = RecordSize;
-    data.hWnd = HandleOf<const QLabel *>(pictureBox);
+    data.hWnd = HandleOf<const QLabel *>(App().TrayIcons.pictureBoxHandles, pictureBox);
     data.uID = IconId;
     NotifyIcon(NotifyMessage::Delete, data, pictureBox);
 }
