@@ -4,6 +4,7 @@
 
 #include "app/AppState.h"
 #include "app/Conversions.h"
+#include "app/Log.h"
 #include "app/TextFile.h"
 #include "app/UiServices.h"
 
@@ -108,5 +109,7 @@ void SaveSettings() {
         QStringLiteral("HotKeyStatus = ") + QString::number(app.HotKeyStatus),
         QStringLiteral("NewWindow = ") + QString::number(app.NewWindow),
     };
-    WriteTextLines(SettingsFilePath(), lines);
+    const QString path = SettingsFilePath();
+    if (const int error = WriteTextLines(path, lines); error != FileError::None)
+        qCWarning(WebvaneLog) << "settings not saved to" << path << "error" << error;
 }

@@ -27,6 +27,7 @@
 #include "app/AppState.h"
 #include "app/Forms.h"
 #include "app/HandlerGuard.h"
+#include "app/Log.h"
 #include "app/UiServices.h"
 #include "app/WindowLifetime.h"
 #include "browser/frmMain.h"
@@ -310,8 +311,11 @@ void WebBrowser::Navigate(const QString &address) {
     const QString text = address.trimmed();
     if (text.isEmpty()) return;
     const QUrl url = QUrl::fromUserInput(text, App().AppPath);
-    if (!url.isValid() || !page_) return;
-    page_->load(url);
+    if (!url.isValid()) {
+        qCWarning(WebvaneLog) << "address refused:" << text;
+        return;
+    }
+    if (page_) page_->load(url);
 }
 
 void WebBrowser::GoBack() {

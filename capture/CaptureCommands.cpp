@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "app/AppState.h"
+#include "app/Log.h"
 #include "app/UiServices.h"
 #include "browser/frmMain.h"
 #include "capture/frmArea.h"
@@ -68,7 +69,7 @@ FileDialogRequest SavePictureRequest() {
 bool SavePictureAs(const Picture &picture, QWidget *owner) {
     const QString fileName = Ui().ShowFileDialog(SavePictureRequest(), owner);
     if (fileName.isEmpty()) return false;
-    picture.SaveAsBitmap(fileName);
+    if (!picture.SaveAsBitmap(fileName)) qCWarning(WebvaneLog) << "bitmap not saved to" << fileName;
     Ui().DoEvents();
     return true;
 }

@@ -12,11 +12,13 @@
 #include "app/AppState.h"
 #include "app/modMain.h"
 #include "browser/frmMain.h"
+#include "capture/CaptureCommands.h"
 #include "capture/ScreenGrab.h"
 #include "capture/modShot.h"
 #include "tests/gui/PatternWindow.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/WebvaneLogOn.h"
 
 namespace {
 
@@ -285,6 +287,20 @@ private slots:
             QCOMPARE(PixelColour(saved, p.x(), p.y()),
                      pattern.ColourAt(p.x() - corner.x(), p.y() - corner.y()));
         }
+    }
+
+    void unwritableBitmapIsOnlyLogged() {
+        ScriptedUiServices ui;
+        QImage pixels(4, 4, QImage::Format_RGB32);
+        pixels.fill(Qt::red);
+        const QString path = PathOf("no/such/dir/shot.bmp");
+        const WebvaneLogOn log;
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^bitmap not saved to \".*/no/such/dir/shot.bmp\"$"));
+        ui.fileAnswers.enqueue(path);
+        QVERIFY(SavePictureAs(Picture(pixels, pixels.size()), nullptr));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(ui.msgCalls.size(), 0);
     }
 
     void cancelledDialogWritesNothing() {

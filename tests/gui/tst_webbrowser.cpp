@@ -30,6 +30,7 @@
 #include "tests/support/PageScript.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/WebvaneLogOn.h"
 
 namespace {
 
@@ -495,6 +496,12 @@ private slots:
         browser->Refresh();
         browser->Navigate(QString());
         browser->Navigate("   ");
+        {
+            // An address that reads as no address at all is only logged.
+            const WebvaneLogOn log;
+            QTest::ignoreMessage(QtWarningMsg, "address refused: \"[\"");
+            browser->Navigate("[");
+        }
         QVERIFY(Load(Fixture("page1.html")));
         QCOMPARE(addresses, QStringList{FixtureUrl("page1.html")});
     }

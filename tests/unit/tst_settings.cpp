@@ -8,6 +8,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/WebvaneLogOn.h"
 
 namespace {
 
@@ -239,8 +240,16 @@ private slots:
     void unwritableTargetIsSilentAndKeepsNothingHalfWritten() {
         ScriptedUiServices ui;
         App().AppPath = dir_.filePath(QStringLiteral("no/such/dir/"));
+        QTest::failOnWarning(QRegularExpression("."));
         SaveSettings();
         QVERIFY(!QFile::exists(SettingsFilePath()));
+        QCOMPARE(ui.msgCalls.size(), 0);
+        // A maintainer who switches the log on sees why.
+        const WebvaneLogOn log;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^settings not saved to \".*/no/such/dir/"
+                                                "webvane2.ini\" error \\d+$"));
+        SaveSettings();
         QCOMPARE(ui.msgCalls.size(), 0);
     }
 
