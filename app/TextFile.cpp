@@ -4,10 +4,35 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+#include <QStringDecoder>
 
-QString DecodeText(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
+namespace {
+// The texts of fields that were read as Latin-1.
+QSet<QString> &Latin1Texts() {
+    static QSet<QString> texts;
+    return texts;
+}
+}  // namespace
 
-QByteArray EncodeText(const QString &text) { return text.toLatin1(); }
+QString DecodeText(const QByteArray &bytes) {
+    // A byte order mark inside the text is a character like any other.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8(bytes);
+    if (!utf8.hasError()) return text;
+    text = QString::fromLatin1(bytes);
+    Latin1Texts().insert(text);
+    return text;
+}
+
+QByteArray EncodeText(const QString &text) {
+    const QSet<QString> &latin1 = Latin1Texts();
+    if (!latin1.isEmpty() && latin1.contains(text)) return text.toLatin1();
+    return text.toUtf8();
+}
+
+void ForgetLatin1Texts() { Latin1Texts().clear(); }
 
 bool IsReadOnlyFile(const QFileInfo &info) {
     constexpr auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
@@ -118,34 +143,41 @@ FileLengthResult FileLength(const QString &path) {
     return {FileError::None, info.size()};
 }
 
-int WriteTextLines(const QString &path, const QStringList &lines) {
+int WriteFileAtomically(const QString &path, const QByteArray &bytes) {
     const QFileInfo info(path);
     // A read-only file stays protected although its directory would let a
     // replacement through.
     if (path.isEmpty() || info.isDir() || (info.exists() && IsReadOnlyFile(info)))
         return FileErrorFor(path, true);
-    // All lines go into one buffer sized up front: a history runs to tens of
-    // thousands of lines.
-    qsizetype total = 0;
-    for (const QString &line : lines) total += line.size() + 2;
-    QByteArray bytes(total, Qt::Uninitialized);
-    char *out = bytes.data();
-    for (const QString &line : lines) {
-        for (const QChar c : line) *out++ = c.unicode() < 0x100 ? char(c.unicode()) : '?';
-        *out++ = '\r';
-        *out++ = '\n';
-    }
     QSaveFile file(path);
-    // A file the user may write in a directory that takes no new files is
-    // written in place, as there is no room for a replacement beside it.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) return FileErrorFor(path, true);
+    // Never written in place: a process ended part way through would leave
+    // the file cut.
+    file.setDirectWriteFallback(false);
+    const auto failed = [&](int error) {
+        qWarning("cannot save %s: %s", qPrintable(path), qPrintable(file.errorString()));
+        return error;
+    };
+    if (!file.open(QIODevice::WriteOnly)) return failed(FileErrorFor(path, true));
     // A short text may still sit in the write buffer, so a failure can show
     // only when it is flushed; commit alone would put the cut file in place
     // of the old one.
     if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const int error = failed(FileError::DeviceIo);
         file.cancelWriting();
-        return FileError::DeviceIo;
+        return error;
     }
-    return file.commit() ? FileError::None : FileError::DeviceIo;
+    return file.commit() ? FileError::None : failed(FileError::DeviceIo);
+}
+
+int WriteTextLines(const QString &path, const QStringList &lines) {
+    // A history runs to tens of thousands of lines: one buffer, grown once.
+    qsizetype total = 0;
+    for (const QString &line : lines) total += line.size() + 2;
+    QByteArray bytes;
+    bytes.reserve(total);
+    for (const QString &line : lines) {
+        bytes += EncodeText(line);
+        bytes += "\r\n";
+    }
+    return WriteFileAtomically(path, bytes);
 }

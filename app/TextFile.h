@@ -17,11 +17,15 @@ constexpr int PathAccess = 75;
 constexpr int PathNotFound = 76;
 }  // namespace FileError
 
-// Texts are stored in the 8-bit code page, one byte per character
-// (Latin-1), so every byte of a file reads back as the same byte; a
-// character outside it is written as "?".
+// Texts are stored in UTF-8, the platform's encoding. A field whose bytes
+// are not valid UTF-8 (typed in Latin-1 by hand, or by an older copy of the
+// program) is read byte for byte as Latin-1, and its text is remembered: a
+// line with that text is written back in Latin-1, so it keeps its bytes.
+// Any other text is written in UTF-8, so no character is ever replaced.
 QString DecodeText(const QByteArray &bytes);
 QByteArray EncodeText(const QString &text);
+// Forgets the texts read as Latin-1 (used between tests).
+void ForgetLatin1Texts();
 
 // Reads a text file one input field at a time. A field: leading blanks are
 // skipped; it ends at a comma or at the end of the line (CR LF, LF or CR);
@@ -74,7 +78,13 @@ struct FileLengthResult {
 };
 FileLengthResult FileLength(const QString &path);
 
-// Writes `lines`, each followed by CR LF, replacing the file at `path`
-// atomically: after any failure the old file is intact. Returns the error
+// Replaces the file at `path` with `bytes` atomically, through a new file
+// beside it that takes the old one's place: whenever the process dies and
+// whatever fails, the file holds its old content or the new one. A
+// directory that takes no new files makes the write fail. Returns the error
 // number, or FileError::None.
+int WriteFileAtomically(const QString &path, const QByteArray &bytes);
+
+// Writes `lines`, each encoded by EncodeText and followed by CR LF, with
+// WriteFileAtomically.
 int WriteTextLines(const QString &path, const QStringList &lines);

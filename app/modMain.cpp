@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "app/AppState.h"
+#include "app/FileLocation.h"
 #include "app/Settings.h"
 #include "app/UiServices.h"
 #include "browser/frmMain.h"
@@ -33,13 +34,16 @@ frmMain *NewBrowserWindow() {
 
 void Main() {
     AppState &app = App();
-    app.AppPath = ExecutableDirectory(QCoreApplication::applicationDirPath());
+    const QString executableDir = ExecutableDirectory(QCoreApplication::applicationDirPath());
+    app.AppPath = FilesDirectory(executableDir);
+    CopyFileFromExecutableDirectory(executableDir, app.AppPath, QLatin1String(SettingsFileName));
 
     app.MainWindow = NewBrowserWindow();
     app.MainWindow->Load();
     AddTrayIcon(app.MainWindow->pbSysTray(), QStringLiteral("Webvane"));
 
     LoadSettings();
+    CopyFileFromExecutableDirectory(executableDir, app.AppPath, app.HistoryFile);
     LoadHistory();
 
     // Widget positions and sizes are always pixels here, so the main window

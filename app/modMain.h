@@ -4,7 +4,7 @@
 
 class frmMain;
 
-// Starts the program: fixes its directory, creates the main window, reads
+// Starts the program: fixes where its files live, creates the main window, reads
 // the settings and the history, and shows the main window.
 void Main();
 

@@ -79,7 +79,7 @@ bool IsHistoryHeader(const QString &field) {
 // What reading the history file gave: the entries read before any failure,
 // and how it ended.
 struct HistoryRead {
-    bool listTouched = false;  // false: the name is too short to read
+    bool listTouched = false;  // false: no file is named
     bool foreign = false;      // the first field is not the header
     int error = FileError::None;
     QStringList entries;
@@ -88,7 +88,7 @@ struct HistoryRead {
 
 HistoryRead ReadEntries() {
     HistoryRead read;
-    if (App().HistoryFile.size() < MinHistoryNameLength) return read;
+    if (App().HistoryFile.isEmpty()) return read;
     read.listTouched = true;
     TextFileReader reader;
     read.error = reader.Open(HistoryFilePath());

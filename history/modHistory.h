@@ -12,8 +12,6 @@ class QListWidget;
 // problem with the file in a message box.
 
 inline constexpr char HistoryHeader[] = "[Webvane History]";
-// A history file name shorter than this is never read (but still written).
-inline constexpr int MinHistoryNameLength = 5;
 
 enum class HistoryProbe {
     Missing,  // no length can be taken, or the file cannot be opened
@@ -27,7 +25,8 @@ QString HistoryFilePath();
 void LoadHistory();
 
 // Replaces the entries of `list` with those of the history file, at most
-// MaxAddressListEntries. A name too short to read leaves the list alone.
+// MaxAddressListEntries. An empty name, which names no file, leaves the
+// list alone.
 void ReadHistoryFile(QComboBox *list);
 void ReadHistoryFile(QListWidget *list);
 

@@ -45,7 +45,7 @@ const QString W1 = QStringLiteral(
 
 QByteArray HistoryBytes(const QStringList &entries) {
     QByteArray bytes = "[Webvane History]\r\n";
-    for (const QString &entry : entries) bytes += entry.toLatin1() + "\r\n";
+    for (const QString &entry : entries) bytes += entry.toUtf8() + "\r\n";
     return bytes;
 }
 
@@ -307,14 +307,15 @@ private slots:
         QCOMPARE(ListEntries(editor->List1), fileEntries_);
         QCOMPARE(ui.msgCalls.size(), 0);  // no W1 while loading
 
-        // A short name: an empty list and no message. A missing file: R2,
-        // and Yes creates it.
+        // A short name is read like any other. A missing file: R2, and Yes
+        // creates it.
         editor.reset();
         App().UpdateHistory = false;
         App().HistoryFile = QStringLiteral("h.tx");
+        QVERIFY(PlaceFile(App().AppPath + "h.tx", "[Webvane History]\r\nshort\r\n"));
         editor = OpenEditor();
         QVERIFY(!editor->UpdateHistory->isChecked());
-        QCOMPARE(editor->List1->count(), 0);
+        QCOMPARE(ListEntries(editor->List1), QStringList{"short"});
         QCOMPARE(ui.msgCalls.size(), 0);
         editor.reset();
         App().HistoryFile = QStringLiteral("new-history.txt");
@@ -377,6 +378,44 @@ private slots:
         QCOMPARE(ui.inputCalls[0].defaultText, QString());
         QCOMPARE(ListEntries(editor->List1), expected + QStringList{"http://appended.example/"});
         QCOMPARE(ui.msgCalls.size(), 0);
+    }
+
+    // A history file name with letters beyond Latin-1, written into the
+    // settings file by hand, and an entry typed in the editor: both saved in
+    // UTF-8, and back at the next start.
+    void textBeyondLatin1SurvivesTheRoundTrip() {
+        const QString typed = QStringLiteral("na\u00efve \u4f8b\u3048");
+        const QString name = QStringLiteral("hist\u00f6.txt");
+        WriteFile(QStringLiteral("webvane2.ini"), "HistoryFile = hist\xc3\xb6.txt\r\n");
+        const QByteArray onDisk = QFile::encodeName(dir_.path()) + "/hist\xc3\xb6.txt";
+        QVERIFY(PlaceFile(QFile::decodeName(onDisk),
+                          "[Webvane History]\r\nhttp://\xe4\xbe\x8b\xe3\x81\x88.jp/\xc3\xbc\r\n"));
+        ScriptedUiServices ui;
+        frmMain *window = StartMainWindow();
+        QCOMPARE(MainList(), QStringList{"http://\u4f8b\u3048.jp/\u00fc"});
+        auto editor = OpenEditor();
+        QCOMPARE(editor->tbHist->text(), name);
+        ui.inputAnswers << typed;
+        QTest::mouseClick(editor->Command1, Qt::LeftButton);
+        QTest::mouseClick(editor->Command6, Qt::LeftButton);
+        const QByteArray saved =
+            "[Webvane History]\r\nhttp://\xe4\xbe\x8b\xe3\x81\x88.jp/\xc3\xbc\r\n"
+            "na\xc3\xafve \xe4\xbe\x8b\xe3\x81\x88\r\n";
+        QCOMPARE(FileContent(QFile::decodeName(onDisk)), saved);
+        editor.reset();
+        Unload(window);
+        QVERIFY(Content(QStringLiteral("webvane2.ini"))
+                    .contains("\r\nHistoryFile = hist\xc3\xb6.txt\r\n"));
+
+        ResetAppState();
+        App().AppPath = dir_.path() + QLatin1Char('/');
+        StartMainWindow();
+        QCOMPARE(App().HistoryFile, name);
+        QCOMPARE(MainList(), (QStringList{"http://\u4f8b\u3048.jp/\u00fc", typed}));
+        QCOMPARE(ui.msgCalls.size(), 0);
+        QCOMPARE(FileContent(QFile::decodeName(onDisk)), saved);
+        QCOMPARE(QDir(dir_.path()).entryList({"hist*"}, QDir::Files),
+                 (QStringList{"history.txt", name}));
     }
 
     // In a list longer than the box, the entry that Add or Edit puts at the

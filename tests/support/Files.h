@@ -1,15 +1,15 @@
 #pragma once
 
-#include <grp.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <csignal>
 
 // A test's own files: what is at a path, given or read back as bytes, with
@@ -35,22 +35,32 @@ inline QByteArray FileContent(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : NoFile;
 }
 
-// Runs `step` with the rights of an ordinary user, so that file modes count
-// also when the tests run as root: there in a child process that gives up
-// its rights first. True when `step` returned true.
-template <typename Step>
-bool AsOrdinaryUser(Step step) {
-    if (::geteuid() != 0) return step();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const gid_t nobody = 65534;
-        const bool dropped =
-            ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
-        ::_exit(dropped && step() ? 0 : 1);
+// Sets `process` to run `program` with the rights of an ordinary user, so
+// that file modes count also when the tests run as root: there as the user
+// nobody, whose rights setpriv takes before the program starts.
+inline void RunAsOrdinaryUser(QProcess &process, const QString &program,
+                              const QStringList &arguments) {
+    if (::geteuid() != 0) {
+        process.setProgram(program);
+        process.setArguments(arguments);
+        return;
     }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    process.setProgram(QStringLiteral("setpriv"));
+    process.setArguments(
+        QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--", program} + arguments);
+}
+
+// Runs one of the program's file routines (see filehelper.cpp) as an
+// ordinary user: its exit code (0 when the routine succeeded), or -1 when
+// it did not run to its end. `output` takes what it printed.
+inline int AsOrdinaryUser(const QStringList &arguments, QByteArray *output = nullptr) {
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    RunAsOrdinaryUser(helper, QStringLiteral(WEBVANE_FILEHELPER), arguments);
+    helper.start();
+    if (!helper.waitForFinished(60000) || helper.exitStatus() != QProcess::NormalExit) return -1;
+    if (output) *output = helper.readAllStandardOutput();
+    return helper.exitCode();
 }
 
 // Runs `step` while no file may grow past `bytes` (a write beyond fails as on

@@ -219,13 +219,11 @@ private slots:
         QFile::setPermissions(dir.path(), all & ~QFile::WriteOther);
         QFile::setPermissions(closed + "/shot.bmp", all & ~(QFile::ExeOwner | QFile::ExeOther));
         QFile::setPermissions(closed, all & ~(QFile::WriteOwner | QFile::WriteOther));
-        const bool replaced =
-            AsOrdinaryUser([&] { return ReplaceFileContents(closed + "/shot.bmp", {"new"}); });
-        const bool created =
-            AsOrdinaryUser([&] { return ReplaceFileContents(closed + "/other.bmp", {"new"}); });
+        const int replaced = AsOrdinaryUser({"replace-file", closed + "/shot.bmp", "new"});
+        const int created = AsOrdinaryUser({"replace-file", closed + "/other.bmp", "new"});
         QFile::setPermissions(closed, all);
-        QVERIFY(replaced);
-        QVERIFY(!created);
+        QCOMPARE(replaced, 0);
+        QCOMPARE(created, 1);
         QCOMPARE(FileContent(closed + "/shot.bmp"), QByteArray("new"));
         QCOMPARE(QDir(closed).entryList(QDir::Files | QDir::Hidden), QStringList{"shot.bmp"});
     }

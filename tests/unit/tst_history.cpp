@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QFile>
 #include <QListWidget>
@@ -5,6 +8,7 @@
 #include <QTest>
 
 #include "app/AppState.h"
+#include "app/Settings.h"
 #include "app/TextFile.h"
 #include "browser/Navigation.h"
 #include "history/modHistory.h"
@@ -33,7 +37,7 @@ QString R3(int error) {
 
 QByteArray HistoryBytes(const QStringList &entries) {
     QByteArray bytes = "[Webvane History]\r\n";
-    for (const QString &entry : entries) bytes += entry.toLatin1() + "\r\n";
+    for (const QString &entry : entries) bytes += entry.toUtf8() + "\r\n";
     return bytes;
 }
 
@@ -115,9 +119,17 @@ private slots:
             << QByteArray("[webvane history]\r\nhttp://a.example/?q=1,2\r\n\r\nb\r\nb\r\n")
             << MsgAnswer::No << QStringList{"http://a.example/?q=1", "2", "", "b", "b"} << none
             << same;
-        QTest::newRow("8-bit characters")
-            << "history.txt" << QByteArray("[Webvane History]\r\nhttp://caf\xe9.example/\r\n")
-            << MsgAnswer::No << QStringList{"http://caf\u00e9.example/"} << none << same;
+        QTest::newRow("UTF-8, and a line that is not UTF-8 read as Latin-1")
+            << "history.txt"
+            << QByteArray(
+                   "[Webvane History]\r\nhttp://\xe4\xbe\x8b\xe3\x81\x88.jp/\xc3\xbc\r\n"
+                   "http://caf\xe9.example/\r\n")
+            << MsgAnswer::No
+            << QStringList{"http://\u4f8b\u3048.jp/\u00fc", "http://caf\u00e9.example/"} << none
+            << same;
+        QTest::newRow("a short name is read like any other")
+            << "h.tx" << QByteArray("[Webvane History]\r\nx\r\n") << MsgAnswer::No
+            << QStringList{"x"} << none << same;
         QTest::newRow("name in a sub-directory")
             << "sub/hist.txt" << QByteArray("[Webvane History]\r\nx\r\n") << MsgAnswer::No
             << QStringList{"x"} << none << same;
@@ -198,18 +210,7 @@ private slots:
         }
     }
 
-    void aShortNameIsNotRead() {
-        App().HistoryFile = QStringLiteral("h.tx");
-        for (const QByteArray &file : {HistoryBytes({"a"}), NoFile, QByteArray("foreign")}) {
-            Place(App().HistoryFile, file);
-            ScriptedUiServices ui;
-            QListWidget list;
-            list.addItems({"kept"});
-            ReadHistoryFile(&list);
-            QCOMPARE(ListEntries(list), QStringList{"kept"});
-            QCOMPARE(ui.msgCalls.size(), 0);
-            QCOMPARE(Content(App().HistoryFile), file);
-        }
+    void anEmptyNameIsNotRead() {
         App().HistoryFile.clear();
         ScriptedUiServices ui;
         QComboBox combo;
@@ -217,6 +218,59 @@ private slots:
         ReadHistoryFile(&combo);
         QCOMPARE(ComboEntries(combo), QStringList{"kept"});
         QCOMPARE(ui.msgCalls.size(), 0);
+    }
+
+    // Lines in UTF-8 and in Latin-1 read and saved again keep their bytes;
+    // an entry typed since is written in UTF-8, whatever it holds.
+    void everyCharacterKeepsItsBytes() {
+        const QByteArray file =
+            "[Webvane History]\r\nna\xc3\xafve \xe4\xbe\x8b\xe3\x81\x88\r\n"
+            "r\xe9sum\xe9\r\n\xef\xbb\xbf"
+            "bom\r\nplain\r\n";
+        Place(App().HistoryFile, file);
+        ScriptedUiServices ui;
+        QListWidget list;
+        ReadHistoryFile(&list);
+        const QStringList read = ListEntries(list);
+        QCOMPARE(read, (QStringList{"na\u00efve \u4f8b\u3048", "r\u00e9sum\u00e9",
+                                    QChar(0xfeff) + QStringLiteral("bom"), "plain"}));
+        HistoryListIs(read);
+        SaveHistory();
+        QCOMPARE(Content(App().HistoryFile), file);
+
+        HistoryListIs(read + QStringList{"caf\u00e9 \U0001F600", "r\u00e9sum\u00e9s"});
+        SaveHistory();
+        QCOMPARE(Content(App().HistoryFile),
+                 file + "caf\xc3\xa9 \xf0\x9f\x98\x80\r\nr\xc3\xa9sum\xc3\xa9s\r\n");
+        QCOMPARE(ui.msgCalls.size(), 0);
+    }
+
+    // A history file name typed into the settings file names the file whose
+    // name has those characters in UTF-8: it is found, read and saved.
+    void aHistoryFileNamedByHand() {
+        const QString named = dir_.filePath(QStringLiteral("named"));
+        QVERIFY(QDir().mkpath(named));
+        App().AppPath = named + QLatin1Char('/');
+        const QByteArray name = "hist\xc3\xb6.txt";
+        const QByteArray path = QFile::encodeName(named) + "/" + name;
+        const QByteArray history = "[Webvane History]\r\nhttp://\xe4\xbe\x8b.jp/\r\n";
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, history.constData(), size_t(history.size())), history.size());
+        ::close(fd);
+        Place(QStringLiteral("named/") + SettingsFileName, "HistoryFile = " + name + "\r\n");
+        ScriptedUiServices ui;
+        LoadSettings();
+        QListWidget list;
+        ReadHistoryFile(&list);
+        QCOMPARE(ListEntries(list), QStringList{"http://\u4f8b.jp/"});
+        HistoryListIs(ListEntries(list) + QStringList{"na\u00efve \u4f8b\u3048"});
+        SaveHistory();
+        QCOMPARE(ui.msgCalls.size(), 0);
+        QCOMPARE(FileContent(QFile::decodeName(path)),
+                 history + "na\xc3\xafve \xe4\xbe\x8b\xe3\x81\x88\r\n");
+        QCOMPARE(QDir(named).entryList(QDir::Files),
+                 (QStringList{QString::fromUtf8(name), SettingsFileName}));
     }
 
     void moreEntriesThanAListHolds() {

@@ -215,7 +215,7 @@ private slots:
         SaveSettings();
         QCOMPARE(ReadSettings(),
                  QByteArray("[Webvane2 Settings]\r\n \r\nToolbar = False\r\n"
-                            "AddressBar = True\r\nHistoryFile = My Hist\xf6ry.txt\r\n"
+                            "AddressBar = True\r\nHistoryFile = My Hist\xc3\xb6ry.txt\r\n"
                             "UpdateHistory = True\r\nHotKey = -5\r\n"
                             "HotKeyStatus = 3\r\nNewWindow = 2147483647\r\n"));
     }
@@ -234,6 +234,26 @@ private slots:
         ScriptedUiServices ui;
         LoadSettings();
         QCOMPARE(Current(), saved);
+        QCOMPARE(ui.msgCalls.size(), 0);
+
+        // A file name in UTF-8 or, written by hand, in Latin-1: read with
+        // every character, and a file saved unchanged keeps its bytes.
+        for (const QByteArray &name :
+             {QByteArray("hist\xc3\xb6 \xe4\xbe\x8b.txt"), QByteArray("hist\xf6.txt")}) {
+            const QByteArray file =
+                "[Webvane2 Settings]\r\n \r\nToolbar = True\r\n"
+                "AddressBar = True\r\nHistoryFile = " +
+                name +
+                "\r\nUpdateHistory = True\r\nHotKey = 112\r\n"
+                "HotKeyStatus = 1\r\nNewWindow = 0\r\n";
+            WriteSettings(file);
+            LoadSettings();
+            QCOMPARE(App().HistoryFile, name.endsWith("\xf6.txt")
+                                            ? QStringLiteral("hist\u00f6.txt")
+                                            : QStringLiteral("hist\u00f6 \u4f8b.txt"));
+            SaveSettings();
+            QCOMPARE(ReadSettings(), file);
+        }
         QCOMPARE(ui.msgCalls.size(), 0);
     }
 

@@ -26,6 +26,8 @@ class TextFileTest : public QObject {
     }
 
 private slots:
+    void init() { ForgetLatin1Texts(); }
+
     void readsFields_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("fields");
@@ -45,10 +47,19 @@ private slots:
             << QByteArray("\"a\"xyz,b\r\n") << QStringList{"a", "b"};
         QTest::newRow("quote spans lines")
             << QByteArray("\"a\r\nb\"\r\nc") << QStringList{"a\r\nb", "c"};
-        QTest::newRow("8-bit bytes") << QByteArray("caf\xe9\r\n") << QStringList{"caf\u00e9"};
+        QTest::newRow("UTF-8") << QByteArray(
+                                      "na\xc3\xafve \xe4\xbe\x8b\xe3\x81\x88,\xf0\x9f\x98\x80\r\n")
+                               << QStringList{"na\u00efve \u4f8b\u3048", "\U0001F600"};
+        // Bytes that are not UTF-8 are read one character each, as Latin-1.
+        QTest::newRow("Latin-1") << QByteArray("caf\xe9\r\n") << QStringList{"caf\u00e9"};
+        QTest::newRow("a character cut by a comma")
+            << QByteArray("\xc3,\xa9\r\n") << QStringList{"\u00c3", "\u00a9"};
+        QTest::newRow("an overlong form and an encoded surrogate are not UTF-8")
+            << QByteArray("\xc0\xaf\r\n\xed\xa0\x80\r\n")
+            << QStringList{"\u00c0\u00af", "\u00ed\u00a0\u0080"};
         QTest::newRow("byte order mark of a UTF-8 editor is no text")
             << QByteArray("\xef\xbb\xbf[head]\r\n\xef\xbb\xbfx")
-            << QStringList{"[head]", "\u00ef\u00bb\u00bfx"};
+            << QStringList{"[head]", QChar(0xfeff) + QStringLiteral("x")};
         QTest::newRow("NUL bytes")
             << QByteArray("a\0b\r\n", 5) << QStringList{QString("a") + QChar(0) + "b"};
     }
@@ -114,23 +125,21 @@ private slots:
     void writesLinesWithCrLfAndReplacesAtomically() {
         const QString path = dir_.filePath(QStringLiteral("w.txt"));
         QCOMPARE(WriteTextLines(path, {"one", "", "caf\u00e9"}), FileError::None);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("one\r\n\r\ncaf\xe9\r\n"));
-        file.close();
-        QCOMPARE(FileLength(path).length, 13);
+        QCOMPARE(FileContent(path), QByteArray("one\r\n\r\ncaf\xc3\xa9\r\n"));
+        QCOMPARE(FileLength(path).length, 14);
         QCOMPARE(FileLength(dir_.filePath(QStringLiteral("none"))).error, FileError::NotFound);
 
         // A read-only file is not replaced, and a failed write keeps the old bytes.
         OpenToOrdinaryUser();
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther);
-        QVERIFY(AsOrdinaryUser([&] { return WriteTextLines(path, {"new"}) != FileError::None; }));
-        QCOMPARE(FileContent(path), QByteArray("one\r\n\r\ncaf\xe9\r\n"));
+        QCOMPARE(AsOrdinaryUser({"write-lines", path, "new"}), 1);
+        QCOMPARE(FileContent(path), QByteArray("one\r\n\r\ncaf\xc3\xa9\r\n"));
     }
 
     // A file the user may write, in a directory where no new file can be
-    // made: written in place.
-    void writesInPlaceInAClosedDirectory() {
+    // made: never written in place, so the save fails and the file keeps
+    // its content.
+    void aClosedDirectoryKeepsTheOldFile() {
         OpenToOrdinaryUser();
         const QString closed = dir_.filePath(QStringLiteral("closed"));
         const QString path = closed + QStringLiteral("/h.txt");
@@ -139,12 +148,12 @@ private slots:
                                         QFileDevice::ReadOther | QFileDevice::WriteOther);
         QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                           QFileDevice::ReadOther | QFileDevice::ExeOther);
-        const bool written =
-            AsOrdinaryUser([&] { return WriteTextLines(path, {"new"}) == FileError::None; });
+        const int written = AsOrdinaryUser({"write-lines", path, "new"});
         QFile::setPermissions(
             closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QVERIFY(written);
-        QCOMPARE(FileContent(path), QByteArray("new\r\n"));
+        QCOMPARE(written, 1);
+        QCOMPARE(FileContent(path), QByteArray("old\r\n"));
+        QCOMPARE(QDir(closed).entryList(QDir::Files | QDir::Hidden), QStringList{"h.txt"});
     }
 
     void writeErrors() {

@@ -1,0 +1,37 @@
+#include "app/FileLocation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include "app/TextFile.h"
+
+bool TakesNewFiles(const QString &dir) {
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".webvane-probe-XXXXXX")));
+    return probe.open();
+}
+
+QString FilesDirectory(const QString &executableDir) {
+    if (TakesNewFiles(executableDir)) return executableDir;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/Webvane/");
+    // Without a configuration directory the files beside the executable are
+    // still read, although they cannot be saved.
+    return QDir().mkpath(config) ? config : executableDir;
+}
+
+void CopyFileFromExecutableDirectory(const QString &executableDir, const QString &filesDir,
+                                     const QString &name) {
+    if (name.isEmpty() || filesDir == executableDir) return;
+    const QString target = filesDir + name;
+    if (QFileInfo::exists(target)) return;
+    QFile source(executableDir + name);
+    if (QFileInfo(source).isDir() || !source.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError) return;
+    // Through a new file, so a copy cut short never takes the name.
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    WriteFileAtomically(target, bytes);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Whether a new file can be created in `dir`: one is made under a unique
+// name and removed again.
+bool TakesNewFiles(const QString &dir);
+
+// The directory of the settings and history files, ending in "/": the
+// executable's directory when it takes new files (a save replaces a file
+// through a new one beside it); otherwise the user's configuration
+// directory, $XDG_CONFIG_HOME/Webvane (created if missing), unless that
+// cannot be made either.
+QString FilesDirectory(const QString &executableDir);
+
+// When the files live apart from the executable, copies the file `name`
+// that stands beside the executable into `filesDir`, unless `filesDir`
+// holds one of that name already. The original stays where it is.
+void CopyFileFromExecutableDirectory(const QString &executableDir, const QString &filesDir,
+                                     const QString &name);
