@@ -1,0 +1,235 @@
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include "tests/support/Files.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/XTools.h"
+
+namespace {
+
+// The user the program runs as when the tests run as root.
+constexpr uid_t OrdinaryUser = 65534;
+
+// Hands `path` to the user the program runs as.
+bool OwnToProgramUser(const QString &path) {
+    return ::geteuid() != 0 ||
+           ::chown(QFile::encodeName(path).constData(), OrdinaryUser, OrdinaryUser) == 0;
+}
+
+bool PlaceOwned(const QString &path, const QByteArray &content) {
+    return PlaceFile(path, content) && OwnToProgramUser(path);
+}
+
+QByteArray HistoryLines(const QByteArray &header, const QByteArray &lineEnd) {
+    QByteArray bytes = header + lineEnd;
+    for (int i = 0; i < 12000; ++i)
+        bytes += "https://www.example.org/articles/" + QByteArray::number(i) +
+                 "/index.html?q=" + QByteArray::number(i * 7919 % 100003) + lineEnd;
+    return bytes;
+}
+
+// The files as the test writes them before a round, and as the program
+// saves them: the same values, so either counts as whole.
+const QByteArray OldSettings =
+    "historyfile=history.txt\nupdatehistory=false\nhotkey=27\nhotkeystatus=2\nnewwindow=1\n";
+const QByteArray NewSettings =
+    "[Webvane2 Settings]\r\n \r\nToolbar = True\r\nAddressBar = True\r\n"
+    "HistoryFile = history.txt\r\nUpdateHistory = False\r\nHotKey = 27\r\n"
+    "HotKeyStatus = 2\r\nNewWindow = 1\r\n";
+const QByteArray OldHistory = HistoryLines("[webvane history]", "\n");
+const QByteArray NewHistory = HistoryLines("[Webvane History]", "\r\n");
+
+// How the rounds in one directory ended.
+struct Tally {
+    int rounds = 0;
+    int settingsNew = 0;
+    int historyNew = 0;
+    int damaged = 0;   // a file neither old nor new
+    int leftOver = 0;  // rounds that left another file beside them
+};
+
+}  // namespace
+
+// The built program, run as an ordinary user with a long history, is asked
+// to end by a signal and killed a few milliseconds later, as at a logout:
+// each time both files are either as they were or as the program saves
+// them, and nothing else is left beside them. WEBVANE_KILL_ROUNDS sets the
+// rounds in each directory (12 when unset).
+class KillTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir root_;
+
+    static int Rounds() {
+        bool ok = false;
+        const int rounds = qEnvironmentVariableIntValue("WEBVANE_KILL_ROUNDS", &ok);
+        return ok && rounds > 0 ? rounds : 12;
+    }
+
+    // A home of the program's user, with its XDG directories.
+    QProcessEnvironment ProgramEnvironment(const QString &home) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        const std::pair<const char *, const char *> dirs[] = {{"XDG_CONFIG_HOME", "config"},
+                                                              {"XDG_DATA_HOME", "data"},
+                                                              {"XDG_CACHE_HOME", "cache"},
+                                                              {"XDG_RUNTIME_DIR", "runtime"}};
+        for (const auto &[variable, sub] : dirs) {
+            const QString path = home + "/" + sub;
+            QDir().mkpath(path);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            OwnToProgramUser(path);
+            env.insert(variable, path);
+        }
+        OwnToProgramUser(home);
+        return env;
+    }
+
+    // One round: start, wait for the main window, end by a signal, kill.
+    static bool RunRound(const QString &program, const QProcessEnvironment &env) {
+        QProcess process;
+        process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QDir::tempPath());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        RunAsOrdinaryUser(process, program, {});
+        process.start();
+        if (!process.waitForStarted()) return false;
+        const QString pid = QString::number(process.processId());
+        const bool shown =
+            !XDoTool({"search", "--sync", "--onlyvisible", "--pid", pid, "--name", "Webvane$"},
+                     60000)
+                 .isEmpty();
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QThread::usleep(QRandomGenerator::global()->bounded(10001));
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished(30000);
+        return shown;
+    }
+
+    // Runs the rounds with the files in `filesDir`; `programDir` holds the
+    // executable. In a closed program directory the files there are copied
+    // to `filesDir` by the first round and never change.
+    Tally RunRounds(const QString &programDir, const QString &filesDir, const QString &home,
+                    bool closed) {
+        Tally tally;
+        const QProcessEnvironment env = ProgramEnvironment(home);
+        const QStringList expected = closed ? QStringList{"history.txt", "webvane2.ini"}
+                                            : QStringList{"history.txt", "webvane", "webvane2.ini"};
+        for (int round = 0; round < Rounds(); ++round) {
+            if (!closed || round > 0) {
+                if (!PlaceOwned(filesDir + "webvane2.ini", OldSettings) ||
+                    !PlaceOwned(filesDir + "history.txt", OldHistory)) {
+                    qWarning("round %d: the files could not be placed", round);
+                    ++tally.damaged;
+                    break;
+                }
+            }
+            if (!RunRound(programDir + "webvane", env)) {
+                qWarning("round %d: the main window did not show", round);
+                ++tally.damaged;
+                break;
+            }
+            ++tally.rounds;
+            const QByteArray settings = FileContent(filesDir + "webvane2.ini");
+            const QByteArray history = FileContent(filesDir + "history.txt");
+            const bool settingsWhole = settings == OldSettings || settings == NewSettings;
+            const bool historyWhole = history == OldHistory || history == NewHistory;
+            if (!settingsWhole || !historyWhole) {
+                qWarning("round %d: settings %lld bytes, history %lld bytes", round,
+                         qint64(settings.size()), qint64(history.size()));
+                ++tally.damaged;
+            }
+            tally.settingsNew += settings == NewSettings;
+            tally.historyNew += history == NewHistory;
+            const QStringList left = QDir(filesDir).entryList(QDir::AllEntries | QDir::Hidden |
+                                                              QDir::System | QDir::NoDotAndDotDot);
+            if (left != expected) {
+                qWarning("round %d: %s", round, qPrintable(left.join(", ")));
+                ++tally.leftOver;
+            }
+            if (closed && (FileContent(programDir + "webvane2.ini") != OldSettings ||
+                           FileContent(programDir + "history.txt") != OldHistory ||
+                           QDir(programDir)
+                                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                              QDir::NoDotAndDotDot) !=
+                               QStringList{"history.txt", "webvane", "webvane2.ini"})) {
+                qWarning("round %d: the files beside the program changed", round);
+                ++tally.damaged;
+            }
+        }
+        return tally;
+    }
+
+    static void Report(const char *where, const Tally &tally) {
+        qInfo(
+            "%s: %d rounds; settings new %d, old %d; history new %d, old %d; damaged %d; "
+            "left over %d",
+            where, tally.rounds, tally.settingsNew, tally.rounds - tally.settingsNew,
+            tally.historyNew, tally.rounds - tally.historyNew, tally.damaged, tally.leftOver);
+    }
+
+    // A directory of the test that the program's user may enter.
+    QString MakeDir(const QString &name) {
+        const QString path = root_.filePath(name) + "/";
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadOther | QFile::ExeOther);
+        OwnToProgramUser(path);
+        return path;
+    }
+
+    QString CopyProgram(const QString &dir) {
+        const QString copy = dir + "webvane";
+        QFile::copy(QStringLiteral(WEBVANE_EXECUTABLE), copy);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadOther | QFile::ExeOther);
+        return copy;
+    }
+
+private slots:
+    void initTestCase() {
+        QFile::setPermissions(root_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadOther | QFile::ExeOther);
+    }
+
+    void aNormalDirectory() {
+        const QString program = MakeDir("normal");
+        QVERIFY(QFileInfo::exists(CopyProgram(program)));
+        const Tally tally = RunRounds(program, program, MakeDir("normal-home"), false);
+        Report("normal directory", tally);
+        QCOMPARE(tally.rounds, Rounds());
+        QCOMPARE(tally.damaged, 0);
+        QCOMPARE(tally.leftOver, 0);
+    }
+
+    // Mode 555, its files writable: the files live in the configuration
+    // directory.
+    void aDirectoryThatTakesNoNewFiles() {
+        const QString program = MakeDir("closed");
+        QVERIFY(QFileInfo::exists(CopyProgram(program)));
+        QVERIFY(PlaceOwned(program + "webvane2.ini", OldSettings));
+        QVERIFY(PlaceOwned(program + "history.txt", OldHistory));
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        const QString home = MakeDir("closed-home");
+        const Tally tally = RunRounds(program, home + "config/Webvane/", home, true);
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Report("directory that takes no new files", tally);
+        QCOMPARE(tally.rounds, Rounds());
+        QCOMPARE(tally.damaged, 0);
+        QCOMPARE(tally.leftOver, 0);
+    }
+};
+
+WEBVANE_TEST_MAIN(KillTest)
+#include "tst_kill.moc"
