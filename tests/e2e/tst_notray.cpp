@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/prctl.h>
+#include <xcb/xcb.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "tests/support/TestMain.h"
@@ -38,6 +41,59 @@ QString WmState(const QString &window) {
     static const QRegularExpression state(QStringLiteral("window state: (\\w+)"));
     const QRegularExpressionMatch match = state.match(out);
     return match.hasMatch() ? match.captured(1) : QString();
+}
+
+xcb_atom_t Atom(xcb_connection_t *connection, const char *name) {
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// Pings the program through `window` as a window manager does, and waits
+// for its answer: the program answers once it has taken in every event the
+// X server sent it before the ping.
+bool PingProgram(const QString &window) {
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // The answer goes to the root window, to whoever takes its structure
+    // events.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    const xcb_atom_t ping = Atom(connection, "_NET_WM_PING");
+    const xcb_window_t target = window.toUInt();
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = target;
+    message.type = Atom(connection, "WM_PROTOCOLS");
+    message.data.data32[0] = ping;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.data.data32[2] = target;
+    xcb_send_event(connection, 0, target, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+    bool answered = false;
+    const QDeadlineTimer deadline(20000);
+    while (!answered && !deadline.hasExpired() && !xcb_connection_has_error(connection)) {
+        xcb_generic_event_t *event = xcb_poll_for_event(connection);
+        if (!event) {
+            QThread::msleep(5);
+            continue;
+        }
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto *reply = reinterpret_cast<const xcb_client_message_event_t *>(event);
+            answered = reply->data.data32[0] == ping && reply->data.data32[2] == target;
+        }
+        std::free(event);
+    }
+    xcb_disconnect(connection);
+    return answered;
 }
 
 }  // namespace
@@ -107,18 +163,22 @@ class NoTrayTest : public QObject {
                             WmState(window) + " active " + XDoTool({"getactivewindow"})));
     }
 
-    // Brings a minimized window back, as its taskbar entry would. A tick
-    // that saw the hot key before its release may still be visiting the
-    // windows and minimize this one again: it is restored once it stays so.
+    // Brings a minimized window back, as its taskbar entry would.
     static bool Restore(const QString &window) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            XDoTool({"windowactivate", window});
-            if (!WaitUntil([&] { return WmState(window) == QLatin1String("Normal"); }))
-                return false;
-            QTest::qWait(300);
-            if (WmState(window) == QLatin1String("Normal")) return true;
-        }
-        return false;
+        XDoTool({"windowactivate", window});
+        return WaitUntil([&] { return WmState(window) == QLatin1String("Normal"); });
+    }
+
+    // Releases the hot key. Minimized, the program's windows no longer have
+    // the focus, so the release reaches none of them, and for a moment after
+    // a window loses the focus the toolkit still counts it focused: ticks in
+    // that moment take the key as held and minimize every window, also one
+    // just restored. So the release goes to `window` as well, and once the
+    // program has answered a ping sent after it, no tick acts on the key.
+    static bool ReleaseHotKey(const QString &window) {
+        XDoTool({"keyup", "Escape"});
+        XDoTool({"keyup", "--window", window, "Escape"});
+        return PingProgram(window);
     }
 
 private slots:
@@ -172,7 +232,7 @@ private slots:
             return WmState(main) == QLatin1String("Iconic") &&
                    WmState(extra) == QLatin1String("Iconic");
         });
-        XDoTool({"keyup", "Escape"});
+        QVERIFY(ReleaseHotKey(main));
         QVERIFY2(minimized, qPrintable(WmState(main) + " " + WmState(extra)));
         QCOMPARE(program.state(), QProcess::Running);
 
