@@ -22,11 +22,11 @@ QString FilesDirectory(const QString &executableDir) {
     return QDir().mkpath(config) ? config : executableDir;
 }
 
-void CopyFileFromExecutableDirectory(const QString &executableDir, const QString &filesDir,
-                                     const QString &name) {
-    if (name.isEmpty() || filesDir == executableDir) return;
+void PrepareFile(const QString &executableDir, const QString &filesDir, const QString &name) {
+    if (name.isEmpty()) return;
     const QString target = filesDir + name;
-    if (QFileInfo::exists(target)) return;
+    RemoveLeftoverSaves(target);
+    if (filesDir == executableDir || QFileInfo::exists(target)) return;
     QFile source(executableDir + name);
     if (QFileInfo(source).isDir() || !source.open(QIODevice::ReadOnly)) return;
     const QByteArray bytes = source.readAll();

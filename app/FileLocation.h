@@ -13,8 +13,9 @@ bool TakesNewFiles(const QString &dir);
 // cannot be made either.
 QString FilesDirectory(const QString &executableDir);
 
-// When the files live apart from the executable, copies the file `name`
-// that stands beside the executable into `filesDir`, unless `filesDir`
-// holds one of that name already. The original stays where it is.
-void CopyFileFromExecutableDirectory(const QString &executableDir, const QString &filesDir,
-                                     const QString &name);
+// Readies the file `name` in `filesDir` before it is read: removes what
+// saves of it cut short by a kill left behind, and, when the files live apart
+// from the executable, copies the file of that name that stands beside the
+// executable into `filesDir`, unless `filesDir` holds one already. The
+// original stays where it is.
+void PrepareFile(const QString &executableDir, const QString &filesDir, const QString &name);

@@ -1,11 +1,14 @@
 #include "app/TextFile.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStringDecoder>
+#include <cstdio>
 
 namespace {
 // The texts of fields that were read as Latin-1.
@@ -143,30 +146,74 @@ FileLengthResult FileLength(const QString &path) {
     return {FileError::None, info.size()};
 }
 
+namespace {
+
+// What a save's new file is called until it takes the file's place: hidden,
+// and marked as the program's own, so that one left behind by a process
+// killed in between is known for what it is.
+QString SaveNamePrefix(const QString &fileName) {
+    return QLatin1Char('.') + fileName + QStringLiteral(".webvane-save-");
+}
+
+// Creates the new file beside `target`, under a name no other file has, with
+// the mode a new file gets (or, replacing a file, that file's mode).
+bool CreateSaveFile(const QString &target, QFile &file) {
+    const QFileInfo info(target);
+    const QString prefix = info.absoluteDir().filePath(SaveNamePrefix(info.fileName()));
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        file.setFileName(prefix + QString::number(QRandomGenerator::global()->generate64(), 36));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (info.exists()) file.setPermissions(info.permissions());
+            return true;
+        }
+        if (file.error() != QFileDevice::OpenError || !QFileInfo::exists(file.fileName()))
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+void RemoveLeftoverSaves(const QString &path) {
+    const QFileInfo info(path);
+    if (info.fileName().isEmpty()) return;
+    QDir dir = info.absoluteDir();
+    const QStringList pattern{SaveNamePrefix(info.fileName()) + QLatin1Char('*')};
+    for (const QString &name : dir.entryList(pattern, QDir::Files | QDir::Hidden | QDir::System))
+        dir.remove(name);
+}
+
 int WriteFileAtomically(const QString &path, const QByteArray &bytes) {
     const QFileInfo info(path);
     // A read-only file stays protected although its directory would let a
     // replacement through.
     if (path.isEmpty() || info.isDir() || (info.exists() && IsReadOnlyFile(info)))
         return FileErrorFor(path, true);
-    QSaveFile file(path);
-    // Never written in place: a process ended part way through would leave
-    // the file cut.
-    file.setDirectWriteFallback(false);
+    // A link stays a link: the file it leads to is replaced.
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    QFile file;
     const auto failed = [&](int error) {
         qWarning("cannot save %s: %s", qPrintable(path), qPrintable(file.errorString()));
+        if (file.isOpen()) file.close();
+        if (!file.fileName().isEmpty()) QFile::remove(file.fileName());
         return error;
     };
-    if (!file.open(QIODevice::WriteOnly)) return failed(FileErrorFor(path, true));
-    // A short text may still sit in the write buffer, so a failure can show
-    // only when it is flushed; commit alone would put the cut file in place
-    // of the old one.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const int error = failed(FileError::DeviceIo);
-        file.cancelWriting();
+    // Never written in place: a process ended part way through would leave
+    // the file cut. Where no new file can be made, the save fails.
+    if (!CreateSaveFile(target, file)) {
+        const int error = FileErrorFor(path, true);
+        qWarning("cannot save %s: %s", qPrintable(path), qPrintable(file.errorString()));
         return error;
     }
-    return file.commit() ? FileError::None : failed(FileError::DeviceIo);
+    // On disk before it takes the old file's place, so that a crash of the
+    // system finds the old file or the whole new one.
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fdatasync(file.handle()) != 0)
+        return failed(FileError::DeviceIo);
+    file.close();
+    if (::rename(QFile::encodeName(file.fileName()).constData(),
+                 QFile::encodeName(target).constData()) != 0)
+        return failed(FileError::DeviceIo);
+    return FileError::None;
 }
 
 int WriteTextLines(const QString &path, const QStringList &lines) {

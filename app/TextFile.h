@@ -78,12 +78,16 @@ struct FileLengthResult {
 };
 FileLengthResult FileLength(const QString &path);
 
-// Replaces the file at `path` with `bytes` atomically, through a new file
-// beside it that takes the old one's place: whenever the process dies and
-// whatever fails, the file holds its old content or the new one. A
+// Replaces the file at `path` with `bytes` atomically: the bytes go into a
+// new file beside it, which then takes its place. Whenever the process dies
+// and whatever fails, the file holds its old content or the new one. A
 // directory that takes no new files makes the write fail. Returns the error
 // number, or FileError::None.
 int WriteFileAtomically(const QString &path, const QByteArray &bytes);
+
+// Removes the new files of saves of `path` that never took its place (the
+// process was killed in between).
+void RemoveLeftoverSaves(const QString &path);
 
 // Writes `lines`, each encoded by EncodeText and followed by CR LF, with
 // WriteFileAtomically.

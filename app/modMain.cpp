@@ -36,14 +36,14 @@ void Main() {
     AppState &app = App();
     const QString executableDir = ExecutableDirectory(QCoreApplication::applicationDirPath());
     app.AppPath = FilesDirectory(executableDir);
-    CopyFileFromExecutableDirectory(executableDir, app.AppPath, QLatin1String(SettingsFileName));
+    PrepareFile(executableDir, app.AppPath, QLatin1String(SettingsFileName));
 
     app.MainWindow = NewBrowserWindow();
     app.MainWindow->Load();
     AddTrayIcon(app.MainWindow->pbSysTray(), QStringLiteral("Webvane"));
 
     LoadSettings();
-    CopyFileFromExecutableDirectory(executableDir, app.AppPath, app.HistoryFile);
+    PrepareFile(executableDir, app.AppPath, app.HistoryFile);
     LoadHistory();
 
     // Widget positions and sizes are always pixels here, so the main window

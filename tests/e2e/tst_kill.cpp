@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -53,17 +54,25 @@ struct Tally {
     int rounds = 0;
     int settingsNew = 0;
     int historyNew = 0;
-    int damaged = 0;   // a file neither old nor new
-    int leftOver = 0;  // rounds that left another file beside them
+    int damaged = 0;   // a file neither old nor new, or the originals changed
+    int cutSaves = 0;  // rounds killed between a save's new file and its rename
+    int strays = 0;    // any other file beside them, or a cut save's file kept
 };
+
+// The files in `dir` besides its own.
+QStringList Entries(const QString &dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                               QDir::NoDotAndDotDot);
+}
 
 }  // namespace
 
 // The built program, run as an ordinary user with a long history, is asked
 // to end by a signal and killed a few milliseconds later, as at a logout:
 // each time both files are either as they were or as the program saves
-// them, and nothing else is left beside them. WEBVANE_KILL_ROUNDS sets the
-// rounds in each directory (12 when unset).
+// them. A kill between a save's new file and its rename leaves that hidden
+// file; the next start removes it, and nothing else is ever left beside them.
+// WEBVANE_KILL_ROUNDS sets the rounds in each directory (12 when unset).
 class KillTest : public QObject {
     Q_OBJECT
 
@@ -94,8 +103,10 @@ class KillTest : public QObject {
         return env;
     }
 
-    // One round: start, wait for the main window, end by a signal, kill.
-    static bool RunRound(const QString &program, const QProcessEnvironment &env) {
+    // One round: start, wait for the main window, run `whileShown`, end by a
+    // signal, kill.
+    template <typename Check>
+    static bool RunRound(const QString &program, const QProcessEnvironment &env, Check whileShown) {
         QProcess process;
         process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process.setProcessEnvironment(env);
@@ -109,6 +120,7 @@ class KillTest : public QObject {
             !XDoTool({"search", "--sync", "--onlyvisible", "--pid", pid, "--name", "Webvane$"},
                      60000)
                  .isEmpty();
+        if (shown) whileShown();
         ::kill(pid_t(process.processId()), SIGTERM);
         QThread::usleep(QRandomGenerator::global()->bounded(10001));
         ::kill(pid_t(process.processId()), SIGKILL);
@@ -134,7 +146,13 @@ class KillTest : public QObject {
                     break;
                 }
             }
-            if (!RunRound(programDir + "webvane", env)) {
+            // Started, the program has removed what a cut save left.
+            const auto noStrays = [&] {
+                if (Entries(filesDir) == expected) return;
+                qWarning("round %d, running: %s", round, qPrintable(Entries(filesDir).join(", ")));
+                ++tally.strays;
+            };
+            if (!RunRound(programDir + "webvane", env, noStrays)) {
                 qWarning("round %d: the main window did not show", round);
                 ++tally.damaged;
                 break;
@@ -151,11 +169,15 @@ class KillTest : public QObject {
             }
             tally.settingsNew += settings == NewSettings;
             tally.historyNew += history == NewHistory;
-            const QStringList left = QDir(filesDir).entryList(QDir::AllEntries | QDir::Hidden |
-                                                              QDir::System | QDir::NoDotAndDotDot);
+            QStringList left = Entries(filesDir);
+            static const QRegularExpression cutSave(
+                QStringLiteral("^\\.(webvane2\\.ini|history\\.txt)\\.webvane-save-[0-9a-z]+$"));
+            const qsizetype cut =
+                left.removeIf([](const QString &name) { return cutSave.match(name).hasMatch(); });
+            tally.cutSaves += cut > 0;
             if (left != expected) {
                 qWarning("round %d: %s", round, qPrintable(left.join(", ")));
-                ++tally.leftOver;
+                ++tally.strays;
             }
             if (closed && (FileContent(programDir + "webvane2.ini") != OldSettings ||
                            FileContent(programDir + "history.txt") != OldHistory ||
@@ -173,9 +195,10 @@ class KillTest : public QObject {
     static void Report(const char *where, const Tally &tally) {
         qInfo(
             "%s: %d rounds; settings new %d, old %d; history new %d, old %d; damaged %d; "
-            "left over %d",
+            "cut saves %d, all removed at the next start: %s; other files %d",
             where, tally.rounds, tally.settingsNew, tally.rounds - tally.settingsNew,
-            tally.historyNew, tally.rounds - tally.historyNew, tally.damaged, tally.leftOver);
+            tally.historyNew, tally.rounds - tally.historyNew, tally.damaged, tally.cutSaves,
+            tally.strays == 0 ? "yes" : "no", tally.strays);
     }
 
     // A directory of the test that the program's user may enter.
@@ -209,7 +232,7 @@ private slots:
         Report("normal directory", tally);
         QCOMPARE(tally.rounds, Rounds());
         QCOMPARE(tally.damaged, 0);
-        QCOMPARE(tally.leftOver, 0);
+        QCOMPARE(tally.strays, 0);
     }
 
     // Mode 555, its files writable: the files live in the configuration
@@ -227,7 +250,7 @@ private slots:
         Report("directory that takes no new files", tally);
         QCOMPARE(tally.rounds, Rounds());
         QCOMPARE(tally.damaged, 0);
-        QCOMPARE(tally.leftOver, 0);
+        QCOMPARE(tally.strays, 0);
     }
 };
 

@@ -4,7 +4,7 @@
 //   write-lines PATH LINE...      WriteTextLines
 //   replace-file PATH TEXT        ReplaceFileContents
 //   files-directory DIR           prints FilesDirectory(DIR)
-//   copy-beside DIR FILESDIR NAME CopyFileFromExecutableDirectory
+//   prepare-file DIR FILESDIR NAME  PrepareFile
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
@@ -25,8 +25,8 @@ int main(int argc, char **argv) {
         std::fputs(qPrintable(FilesDirectory(args[1])), stdout);
         return 0;
     }
-    if (command == QLatin1String("copy-beside") && args.size() == 4) {
-        CopyFileFromExecutableDirectory(args[1], args[2], args[3]);
+    if (command == QLatin1String("prepare-file") && args.size() == 4) {
+        PrepareFile(args[1], args[2], args[3]);
         return 0;
     }
     std::fprintf(stderr, "filehelper: unknown command\n");

@@ -20,6 +20,11 @@ class FileLocationTest : public QObject {
     QString config_;   // what XDG_CONFIG_HOME names
     QByteArray savedConfigHome_;
 
+    // A file of the test that the ordinary user may change.
+    static bool PlaceOwned(const QString &path, const QByteArray &content) {
+        return PlaceFile(path, content) && QFile::setPermissions(path, Open);
+    }
+
     static QString FilesDirectory(const QString &executableDir) {
         QByteArray out;
         return AsOrdinaryUser({"files-directory", executableDir}, &out) == 0
@@ -51,11 +56,15 @@ private slots:
     }
 
     void aDirectoryThatTakesNewFilesKeepsThem() {
+        // What a save killed before its new file took the file's place left
+        // behind is removed; a file of the person's own is not.
+        QVERIFY(PlaceOwned(program_ + ".webvane2.ini.webvane-save-1x2y3z", "[Webvane2"));
+        QVERIFY(PlaceOwned(program_ + "webvane2.ini.backup", "kept"));
         QCOMPARE(FilesDirectory(program_), program_);
-        QCOMPARE(AsOrdinaryUser({"copy-beside", program_, program_, "webvane2.ini"}), 0);
+        QCOMPARE(AsOrdinaryUser({"prepare-file", program_, program_, "webvane2.ini"}), 0);
         // The probe leaves nothing behind, and nothing moves.
         QCOMPARE(QDir(program_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 (QStringList{"sub", "webvane2.ini"}));
+                 (QStringList{"sub", "webvane2.ini", "webvane2.ini.backup"}));
         QVERIFY(!QFileInfo::exists(config_ + "/Webvane"));
     }
 
@@ -66,7 +75,7 @@ private slots:
         const QString files = config_ + "/Webvane/";
         QCOMPARE(FilesDirectory(program_), files);
         for (const char *name : {"webvane2.ini", "sub/h.txt", "none.txt", ""})
-            QCOMPARE(AsOrdinaryUser({"copy-beside", program_, files, name}), 0);
+            QCOMPARE(AsOrdinaryUser({"prepare-file", program_, files, name}), 0);
         QCOMPARE(FileContent(files + "webvane2.ini"), QByteArray("HistoryFile = h.txt\r\n"));
         QCOMPARE(FileContent(files + "sub/h.txt"), QByteArray("[Webvane History]\r\nx\r\n"));
         QCOMPARE(FileContent(files + "none.txt"), NoFile);
@@ -74,7 +83,7 @@ private slots:
 
         // A file the configuration directory holds already is never replaced.
         QVERIFY(PlaceFile(files + "webvane2.ini", "newer\r\n"));
-        QCOMPARE(AsOrdinaryUser({"copy-beside", program_, files, "webvane2.ini"}), 0);
+        QCOMPARE(AsOrdinaryUser({"prepare-file", program_, files, "webvane2.ini"}), 0);
         QCOMPARE(FileContent(files + "webvane2.ini"), QByteArray("newer\r\n"));
         QCOMPARE(QDir(program_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{"sub", "webvane2.ini"}));

@@ -455,7 +455,7 @@ private slots:
         ExpectOneBox(ui, S1, "Webvane: Saving History...", MsgButtons::YesNo);
         QCOMPARE(Content(App().HistoryFile), old);
         // No temporary file is left beside it.
-        QCOMPARE(QDir(dir_.path()).entryList({"history.txt*"}, QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(dir_.path()).entryList({"*history.txt*"}, QDir::Files | QDir::Hidden),
                  QStringList{"history.txt"});
     }
 

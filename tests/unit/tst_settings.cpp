@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(ReadSettings(), old);
         QCOMPARE(ui.msgCalls.size(), 0);
         // No temporary file is left beside it.
-        QCOMPARE(QDir(dir_.path()).entryList({"webvane2.ini*"}, QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(dir_.path()).entryList({"*webvane2.ini*"}, QDir::Files | QDir::Hidden),
                  QStringList{"webvane2.ini"});
     }
 
