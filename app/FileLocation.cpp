@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include "app/Log.h"
 #include "app/TextFile.h"
 
 bool TakesNewFiles(const QString &dir) {
@@ -33,5 +34,6 @@ void PrepareFile(const QString &executableDir, const QString &filesDir, const QS
     if (source.error() != QFileDevice::NoError) return;
     // Through a new file, so a copy cut short never takes the name.
     QDir().mkpath(QFileInfo(target).absolutePath());
-    WriteFileAtomically(target, bytes);
+    if (const int error = WriteFileAtomically(target, bytes); error != FileError::None)
+        qCWarning(WebvaneLog) << "not copied to" << target << "error" << error;
 }

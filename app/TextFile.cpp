@@ -1,5 +1,6 @@
 #include "app/TextFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStringDecoder>
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -155,20 +157,40 @@ QString SaveNamePrefix(const QString &fileName) {
     return QLatin1Char('.') + fileName + QStringLiteral(".webvane-save-");
 }
 
-// Creates the new file beside `target`, under a name no other file has, with
-// the mode a new file gets (or, replacing a file, that file's mode).
-bool CreateSaveFile(const QString &target, QFile &file) {
-    const QFileInfo info(target);
-    const QString prefix = info.absoluteDir().filePath(SaveNamePrefix(info.fileName()));
+// A name for the new file beside `target` that no other file has yet.
+QString NewSaveName(const QFileInfo &target) {
+    return target.absoluteDir().filePath(
+        SaveNamePrefix(target.fileName()) +
+        QString::number(QRandomGenerator::global()->generate64(), 36));
+}
+
+// Opens the new file beside `target` for writing. Where the file system
+// allows, it has no name yet (`unnamed`), so that a kill while it is written
+// leaves nothing behind; otherwise it is created under a new save name.
+bool OpenSaveFile(const QFileInfo &target, QFile &file, bool &unnamed) {
+    const int fd = ::open(QFile::encodeName(target.absolutePath()).constData(),
+                          O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    unnamed = fd >= 0;
+    if (unnamed) return file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        file.setFileName(prefix + QString::number(QRandomGenerator::global()->generate64(), 36));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (info.exists()) file.setPermissions(info.permissions());
-            return true;
-        }
-        if (file.error() != QFileDevice::OpenError || !QFileInfo::exists(file.fileName()))
-            return false;
+        file.setFileName(NewSaveName(target));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return true;
+        if (!QFileInfo::exists(file.fileName())) return false;
     }
+    return false;
+}
+
+// Gives the unnamed file open in `file` a new save name; false on failure.
+bool NameSaveFile(const QFileInfo &target, QFile &file, QString &name) {
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(file.handle());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = NewSaveName(target);
+        if (::linkat(AT_FDCWD, link.constData(), AT_FDCWD, QFile::encodeName(name).constData(),
+                     AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST) break;
+    }
+    name.clear();
     return false;
 }
 
@@ -191,27 +213,27 @@ int WriteFileAtomically(const QString &path, const QByteArray &bytes) {
         return FileErrorFor(path, true);
     // A link stays a link: the file it leads to is replaced.
     const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    const QFileInfo targetInfo(target);
     QFile file;
+    bool unnamed = false;
+    QString name;  // the new file's, once it has one
     const auto failed = [&](int error) {
-        qWarning("cannot save %s: %s", qPrintable(path), qPrintable(file.errorString()));
         if (file.isOpen()) file.close();
-        if (!file.fileName().isEmpty()) QFile::remove(file.fileName());
+        if (!name.isEmpty()) QFile::remove(name);
         return error;
     };
     // Never written in place: a process ended part way through would leave
     // the file cut. Where no new file can be made, the save fails.
-    if (!CreateSaveFile(target, file)) {
-        const int error = FileErrorFor(path, true);
-        qWarning("cannot save %s: %s", qPrintable(path), qPrintable(file.errorString()));
-        return error;
-    }
+    if (!OpenSaveFile(targetInfo, file, unnamed)) return FileErrorFor(path, true);
+    if (!unnamed) name = file.fileName();
     // On disk before it takes the old file's place, so that a crash of the
     // system finds the old file or the whole new one.
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fdatasync(file.handle()) != 0)
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fdatasync(file.handle()) != 0 ||
+        (unnamed && !NameSaveFile(targetInfo, file, name)))
         return failed(FileError::DeviceIo);
     file.close();
-    if (::rename(QFile::encodeName(file.fileName()).constData(),
-                 QFile::encodeName(target).constData()) != 0)
+    if (targetInfo.exists()) QFile::setPermissions(name, targetInfo.permissions());
+    if (::rename(QFile::encodeName(name).constData(), QFile::encodeName(target).constData()) != 0)
         return failed(FileError::DeviceIo);
     return FileError::None;
 }

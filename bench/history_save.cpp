@@ -1,12 +1,11 @@
 // Saves a full history list of realistic addresses from the main window
 // again and again, and writes the same bytes in one call for comparison:
-// once through QSaveFile (the same atomic replacement) and once with a plain
+// once through WriteFileAtomically (the same atomic replacement) and once with a plain
 // QFile (no flush to disk, no replacement). Prints the median of each.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -77,12 +76,7 @@ int main(int argc, char **argv) {
 
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 31;
     const double save = MedianMs(runs, SaveHistory);
-    const double atomic = MedianMs(runs, [&] {
-        QSaveFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        file.commit();
-    });
+    const double atomic = MedianMs(runs, [&] { WriteFileAtomically(path, bytes); });
     const double plain = MedianMs(runs, [&] {
         QFile file(path);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -92,7 +86,7 @@ int main(int argc, char **argv) {
                 int(AddressListEntries(app.MainWindow->cAddress()).size()),
                 static_cast<long long>(bytes.size()));
     std::printf("SaveHistory        median %.2f ms\n", save);
-    std::printf("one QSaveFile write median %.2f ms  (SaveHistory / it = %.2f)\n", atomic,
+    std::printf("one atomic write    median %.2f ms  (SaveHistory / it = %.2f)\n", atomic,
                 save / atomic);
     std::printf("one QFile write     median %.2f ms  (SaveHistory / it = %.2f)\n", plain,
                 save / plain);
