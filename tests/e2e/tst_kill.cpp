@@ -120,7 +120,11 @@ class KillTest : public QObject {
             !XDoTool({"search", "--sync", "--onlyvisible", "--pid", pid, "--name", "Webvane$"},
                      60000)
                  .isEmpty();
-        if (shown) whileShown();
+        if (shown)
+            whileShown();
+        else
+            qWarning("windows of the program: %s",
+                     qPrintable(XDoTool({"search", "--pid", pid, "getwindowname", "%@"})));
         ::kill(pid_t(process.processId()), SIGTERM);
         QThread::usleep(QRandomGenerator::global()->bounded(10001));
         ::kill(pid_t(process.processId()), SIGKILL);
