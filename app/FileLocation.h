@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Whether a new file can be created in `dir`: one is made under a unique
-// name and removed again.
+// Whether a new file can be created in `dir`: one is made and removed again
+// (unnamed where the file system allows, so that nothing can be left).
 bool TakesNewFiles(const QString &dir);
 
 // The directory of the settings and history files, ending in "/": the

@@ -1,9 +1,9 @@
 // Runs one file routine of the program in a process of its own, so that a
 // test can run it with another user's rights. Exits with 0 when the routine
 // succeeded.
-//   write-lines PATH LINE...      WriteTextLines
-//   replace-file PATH TEXT        ReplaceFileContents
-//   files-directory DIR           prints FilesDirectory(DIR)
+//   write-lines PATH LINE...        WriteTextLines
+//   replace-file PATH TEXT          ReplaceFileContents
+//   files-directory DIR             prints FilesDirectory(DIR)
 //   prepare-file DIR FILESDIR NAME  PrepareFile
 #include <QCoreApplication>
 #include <QStringList>
