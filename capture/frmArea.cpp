@@ -289,6 +289,7 @@ void frmArea::PlaceSelection(qint32 left, qint32 top, qint32 x, qint32 y) {
 
 void frmArea::Image1MouseDown(int button, double x, double y) {
     HandlerScope scope(handlers_);
+    ++pointerEvents_;
     if (button == Qt::RightButton) {
         mnuShot->popup(QCursor::pos());
         return;
@@ -323,14 +324,19 @@ void frmArea::StoreDragSize(double x, double y) {
 
 void frmArea::Image1MouseMove(int buttons, double x, double y) {
     HandlerScope scope(handlers_);
+    const quint64 serial = ++pointerEvents_;
     if (buttons != Qt::LeftButton) return;
     PlaceSelection(AnchorViewX(), AnchorViewY(), GetViewX(CutToTwips(x)), GetViewY(CutToTwips(y)));
+    // Events that ran inside the placing (a newer move, the release) have
+    // stored a newer size: this older one must not replace it.
+    if (serial != pointerEvents_) return;
     StoreDragSize(x, y);
     Ui().DoEvents();
 }
 
 void frmArea::Image1MouseUp(int, double x, double y) {
     HandlerScope scope(handlers_);
+    ++pointerEvents_;
     if (Selecting) {
         Selecting = false;
         StoreDragSize(x, y);

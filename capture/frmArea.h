@@ -87,6 +87,9 @@ private:
     QWidget *view_ = nullptr;    // the inner area of Picture1: clips the picture
     QRect selection_;            // the drawn selection in picture pixels
     bool framedLayout_ = false;  // a layout ran since the window was framed
+    // Counts the pointer events handled on the picture: a move whose
+    // handling resumes after a newer one has been handled is out of date.
+    quint64 pointerEvents_ = 0;
     HandlerGuard handlers_{this};
 };
 

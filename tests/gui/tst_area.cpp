@@ -23,8 +23,10 @@
 #include "capture/frmArea.h"
 #include "capture/modShot.h"
 #include "tests/gui/PatternWindow.h"
+#include "tests/support/RootPixels.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/XTools.h"
 
 namespace {
 
@@ -411,6 +413,51 @@ private slots:
         QCOMPARE(call.title, QString("Webvane: Image Properties"));
         QCOMPARE(call.buttons, MsgButtons::Ok);
         QCOMPARE(call.icon, MsgIcon::None);
+    }
+
+    // A quick hand: the newer move and the release reach the program while
+    // it still handles an older move, and run inside that move's event pump
+    // (real X input, through xdotool). The older move, resuming, must not put
+    // its size back: the saved picture is the root's pixels from the press
+    // point to the release point.
+    void quickDragSavesThePixelsBetweenPressAndRelease() {
+        PatternWindow pattern(QRect(40, 60, 200, 160));
+        pattern.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pattern));
+        frmArea &area = Open();
+        QPointer<frmArea> guard = &area;
+        QTRY_VERIFY(HasFrame(&area) && area.Picture1->size() == area.size() - QSize(37, 102));
+        const QPoint from = pattern.mapToGlobal(QPoint(50, 40)), to = from + QPoint(100, 60);
+        const QPoint screenFrom = area.Image1->mapToGlobal(from);
+        const QPoint screenTo = area.Image1->mapToGlobal(to);
+        const QPoint middle = (screenFrom + screenTo) / 2;
+        const auto arg = [](int n) { return QString::number(n); };
+        QVERIFY(
+            XDoToolWithEvents({"mousemove", "--sync", arg(screenFrom.x()), arg(screenFrom.y())}));
+        bool rest = false;
+        ui_->onDoEvents = [&] {
+            // The first move has drawn the rectangle and lets events run.
+            if (rest || !area.Selecting || area.Shape1->width() == 0) return;
+            rest = true;
+            QVERIFY(XDoToolWithEvents(
+                {"mousemove", arg(screenTo.x()), arg(screenTo.y()), "mouseup", "1"}));
+            QTRY_VERIFY(!area.Selecting);
+        };
+        QVERIFY(
+            XDoToolWithEvents({"mousedown", "1", "mousemove", arg(middle.x()), arg(middle.y())}));
+        QTRY_VERIFY(rest && !area.Selecting);
+        ui_->onDoEvents = nullptr;
+        QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), from);
+        QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(100, 60));
+        QCOMPARE(area.Text3->text(), QString("Width: 100"));
+        QCOMPARE(area.Text4->text(), QString("Height: 60"));
+        QVERIFY(area.Command1->isEnabled());
+        ui_->fileAnswers << dir_.filePath("quick.bmp");
+        area.Command1->click();
+        QTRY_VERIFY(!guard);
+        const QImage saved =
+            QImage(dir_.filePath("quick.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(saved, RootPixels(QRect(from, QSize(100, 60))));
     }
 
     void saveCapturesTheCoveredAreaAndUnloads() {

@@ -28,6 +28,7 @@ QString ScriptedUiServices::ShowFileDialog(const FileDialogRequest &request, QWi
 
 void ScriptedUiServices::DoEvents() {
     ++doEventsCalls;
+    if (onDoEvents) onDoEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -35,6 +35,8 @@ public:
     QQueue<QString> fileAnswers;
     // Runs when a message box is shown, before it is answered.
     std::function<void(const MsgCall &)> onMsgBox;
+    // Runs each time pending events are let run, before they run.
+    std::function<void()> onDoEvents;
 
     QList<MsgCall> msgCalls;
     QList<InputCall> inputCalls;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+// What the X server's root window holds at `rect`, in device pixels from the
+// desktop's corner, read with Xlib on a connection of its own: a reference
+// independent of Qt and of the program's capture code. RGB32; a null image
+// when the display cannot be opened or the rectangle leaves the desktop.
+QImage RootPixels(const QRect &rect);
+// The size of the whole desktop (the root window) in device pixels.
+QSize RootSize();
