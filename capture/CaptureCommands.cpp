@@ -16,13 +16,13 @@ void BrowserWindowUnloaded() {
     if (--App().LoadedBrowserWindows == 0) UnloadHiddenAreaShot();
 }
 
-// The inner size a window's own coordinates cover: for a browser window the
-// area below its menu bar.
+// The inner size a window's own coordinates cover, in screen (device)
+// pixels: for a browser window the area below its menu bar.
 QSize InnerSize(const QWidget *window) {
     if (const auto *browser = qobject_cast<const frmMain *>(window)) {
-        return browser->innerArea()->size();
+        return DeviceSize(window, browser->innerArea()->size());
     }
-    return window->size();
+    return DeviceSize(window, window->size());
 }
 
 }  // namespace

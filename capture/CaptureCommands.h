@@ -10,8 +10,9 @@ void ConnectCaptureCommands(frmMain *window);
 // Whether any browser window is still loaded.
 bool BrowserWindowLoaded();
 
-// Form: the application's active window from its outer corner, 8 pixels
-// wider and 46 taller than its inner area, saved under a chosen name.
+// Form: the application's active window from its outer corner, 8 screen
+// pixels wider and 46 taller than its inner area in screen pixels, saved
+// under a chosen name.
 void CaptureActiveWindowAndSave();
 // Screen: the whole screen, saved under a chosen name.
 void CaptureScreenAndSave();

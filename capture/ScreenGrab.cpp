@@ -6,27 +6,24 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPixmap>
-#include <QScreen>
+#include <QWidget>
+#include <QWindow>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
-QRect ToDevicePixels(const QRect &rect, qreal ratio) {
-    return QRect(qRound(rect.x() * ratio), qRound(rect.y() * ratio), qRound(rect.width() * ratio),
-                 qRound(rect.height() * ratio));
+// A picture of `size` pixels, black unless `covered` fills it.
+QImage EmptyPicture(const QSize &size, const QSize &covered) {
+    QImage pixels(size, QImage::Format_RGB32);
+    if (!pixels.isNull() && covered != size) pixels.fill(Qt::black);
+    return pixels;
 }
 
-// A picture of `size` device pixels for `ratio`, black unless the part that
-// will be read (`covered`) fills it.
-QImage EmptyPicture(const QSize &size, qreal ratio, const QSize &covered) {
-    QImage pixels(size, QImage::Format_RGB32);
-    if (pixels.isNull()) return pixels;
-    pixels.setDevicePixelRatio(ratio);
-    if (covered != size) pixels.fill(Qt::black);
-    return pixels;
+xcb_connection_t *XConnection() {
+    const auto *x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    return connection && !xcb_connection_has_error(connection) ? connection : nullptr;
 }
 
 // The X screen Qt connected to (the screen number of DISPLAY).
@@ -160,23 +157,46 @@ void ReturnSegment(SharedSegment *segment) {
 
 void ReturnSegmentOfImage(void *segment) { ReturnSegment(static_cast<SharedSegment *>(segment)); }
 
+// The root of the X screen the program is on, when its pixels can be read
+// as RGB32.
+const xcb_screen_t *ReadableRoot(xcb_connection_t *connection) {
+    const xcb_screen_t *root = DisplayScreen(connection);
+    return root && HasRgb32Pixels(xcb_get_setup(connection), root) ? root : nullptr;
+}
+
+// Copies `rows` of `width` pixels read at `part` of the desktop into a
+// picture of `wanted`, black around them; the top byte is padding on a
+// 24-bit screen, and RGB32 wants it opaque.
+QImage PlacePixels(const quint32 *rows, const QRect &part, const QRect &wanted) {
+    QImage picture = EmptyPicture(wanted.size(), part.size());
+    if (picture.isNull()) return picture;
+    const QPoint offset = part.topLeft() - wanted.topLeft();
+    for (int y = 0; y < part.height(); ++y) {
+        const quint32 *from = rows + size_t(y) * part.width();
+        auto *to = reinterpret_cast<quint32 *>(picture.scanLine(offset.y() + y)) + offset.x();
+        for (int x = 0; x < part.width(); ++x) to[x] = from[x] | 0xff000000u;
+    }
+    return picture;
+}
+
 }  // namespace
 
-QImage GrabThroughSharedMemory(const QScreen *screen, const QRect &rect) {
-    const auto *x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection)) return QImage();
+QRect DesktopRect() {
+    xcb_connection_t *connection = XConnection();
+    const xcb_screen_t *root = connection ? DisplayScreen(connection) : nullptr;
+    return root ? QRect(0, 0, root->width_in_pixels, root->height_in_pixels) : QRect();
+}
+
+QImage GrabThroughSharedMemory(const QRect &rect) {
+    xcb_connection_t *connection = XConnection();
+    if (!connection || rect.isEmpty()) return QImage();
     const xcb_query_extension_reply_t *shm = xcb_get_extension_data(connection, &xcb_shm_id);
     if (!shm || !shm->present) return QImage();
-    const xcb_screen_t *root = DisplayScreen(connection);
-    if (!root || !HasRgb32Pixels(xcb_get_setup(connection), root)) return QImage();
+    const xcb_screen_t *root = ReadableRoot(connection);
+    if (!root) return QImage();
 
-    const qreal ratio = screen->devicePixelRatio();
-    const QRect wanted = ToDevicePixels(rect, ratio);
-    const QRect onScreen = wanted & ToDevicePixels(screen->geometry(), ratio) &
-                           QRect(0, 0, root->width_in_pixels, root->height_in_pixels);
-    if (onScreen.isEmpty()) return EmptyPicture(wanted.size(), ratio, QSize());
+    const QRect onScreen = rect & QRect(0, 0, root->width_in_pixels, root->height_in_pixels);
+    if (onScreen.isEmpty()) return EmptyPicture(rect.size(), QSize());
 
     const int width = onScreen.width(), height = onScreen.height();
     const size_t words = size_t(width) * height;
@@ -194,52 +214,76 @@ QImage GrabThroughSharedMemory(const QScreen *screen, const QRect &rect) {
     }
     std::free(reply);
 
-    // The top byte is padding on a 24-bit screen: RGB32 wants it opaque.
     quint32 *pixels = segment->words();
-    for (size_t i = 0; i < words; ++i) pixels[i] |= 0xff000000u;
-
     // A rectangle wholly on the screen is the segment itself: the picture
     // holds it until its last copy goes, and no pixel is copied.
-    if (onScreen == wanted) {
-        QImage picture(reinterpret_cast<uchar *>(pixels), width, height, qsizetype(width) * 4,
-                       QImage::Format_RGB32, &ReturnSegmentOfImage, segment);
-        picture.setDevicePixelRatio(ratio);
-        return picture;
+    if (onScreen == rect) {
+        for (size_t i = 0; i < words; ++i) pixels[i] |= 0xff000000u;
+        return QImage(reinterpret_cast<uchar *>(pixels), width, height, qsizetype(width) * 4,
+                      QImage::Format_RGB32, &ReturnSegmentOfImage, segment);
     }
-    QImage picture = EmptyPicture(wanted.size(), ratio, QSize());
-    if (!picture.isNull()) {
-        const QPoint offset = onScreen.topLeft() - wanted.topLeft();
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(reinterpret_cast<quint32 *>(picture.scanLine(offset.y() + y)) + offset.x(),
-                        pixels + size_t(y) * width, size_t(width) * 4);
-        }
-    }
+    QImage picture = PlacePixels(pixels, onScreen, rect);
     ReturnSegment(segment);
     return picture;
 }
 
-QImage GrabThroughQt(QScreen *screen, const QRect &rect) {
-    const QRect onScreen = rect & screen->geometry();
-    QPixmap grabbed;
-    if (!onScreen.isEmpty()) {
-        grabbed =
-            screen->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height());
+QImage GrabThroughGetImage(const QRect &rect) {
+    xcb_connection_t *connection = XConnection();
+    const xcb_screen_t *root = connection ? ReadableRoot(connection) : nullptr;
+    if (!root || rect.isEmpty()) return QImage();
+    const QRect onScreen = rect & QRect(0, 0, root->width_in_pixels, root->height_in_pixels);
+    if (onScreen.isEmpty()) return EmptyPicture(rect.size(), QSize());
+    const xcb_get_image_cookie_t cookie =
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, onScreen.x(), onScreen.y(),
+                      onScreen.width(), onScreen.height(), ~0u);
+    xcb_generic_error_t *error = nullptr;
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(connection, cookie, &error);
+    std::free(error);
+    if (!reply) return QImage();
+    QImage picture;
+    if (xcb_get_image_data_length(reply) >= onScreen.width() * onScreen.height() * 4) {
+        picture = PlacePixels(reinterpret_cast<const quint32 *>(xcb_get_image_data(reply)),
+                              onScreen, rect);
     }
-    if (onScreen == rect && !grabbed.isNull())
-        return grabbed.toImage().convertToFormat(QImage::Format_RGB32);
+    std::free(reply);
+    return picture;
+}
 
-    const qreal ratio = screen->devicePixelRatio();
-    QImage pixels =
-        EmptyPicture(ToDevicePixels(QRect(QPoint(), rect.size()), ratio).size(), ratio, QSize());
-    if (!grabbed.isNull()) {
-        QPainter painter(&pixels);
-        painter.drawPixmap(onScreen.topLeft() - rect.topLeft(), grabbed);
-    }
+QImage GrabDesktopPixels(const QRect &rect) {
+    QImage pixels = GrabThroughSharedMemory(rect);
+    if (pixels.isNull()) pixels = GrabThroughGetImage(rect);
     return pixels;
 }
 
-QImage GrabScreenPixels(QScreen *screen, const QRect &rect) {
-    QImage pixels = GrabThroughSharedMemory(screen, rect);
-    if (pixels.isNull()) pixels = GrabThroughQt(screen, rect);
-    return pixels;
+QPoint WindowCorner(const QWidget *window, bool clientArea) {
+    xcb_connection_t *connection = XConnection();
+    const xcb_screen_t *root = connection ? DisplayScreen(connection) : nullptr;
+    if (!root || !window->windowHandle()) return QPoint();
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_translate_coordinates_reply_t *inner = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, root->root, 0, 0), nullptr);
+    if (!inner) return QPoint();
+    QPoint corner(inner->dst_x, inner->dst_y);
+    std::free(inner);
+    if (clientArea) return corner;
+    // The window manager puts the frame's thickness on the window: left,
+    // right, top, bottom.
+    static const char name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+    if (!atom) return corner;
+    xcb_get_property_reply_t *extents = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, id, atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    std::free(atom);
+    if (!extents) return corner;
+    if (extents->format == 32 && xcb_get_property_value_length(extents) >= 16) {
+        const auto *sides = static_cast<const quint32 *>(xcb_get_property_value(extents));
+        // A frame thicker than the desktop is no frame.
+        const QRect desktop(0, 0, root->width_in_pixels, root->height_in_pixels);
+        if (sides[0] < quint32(desktop.width()) && sides[2] < quint32(desktop.height()))
+            corner -= QPoint(int(sides[0]), int(sides[2]));
+    }
+    std::free(extents);
+    return corner;
 }

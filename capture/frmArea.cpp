@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFrame>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -23,6 +22,8 @@
 #include "app/WindowLifetime.h"
 #include "capture/AreaShot.h"
 #include "capture/CaptureCommands.h"
+#include "capture/PointerPixels.h"
+#include "capture/ShotImage.h"
 #include "capture/modShot.h"
 
 namespace {
@@ -32,28 +33,9 @@ constexpr int MinOuterHeightTwips = 5520;
 // Border of the boxes around the picture and the scroll bars, in pixels.
 constexpr int BoxBorder = 2;
 // What an arrow of a scroll bar, or a notch of the wheel per line it
-// scrolls, moves the picture by, in pixels: as in Qt's scroll areas.
+// scrolls, moves the picture by, in the window's pixels: as in Qt's scroll
+// areas.
 constexpr int ScrollLineStep = 20;
-
-// The selection rectangle: a dotted outline, no fill, transparent to the
-// mouse so that the picture below gets every press.
-class SelectionShape : public QWidget {
-public:
-    explicit SelectionShape(QWidget *parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (width() == 0 || height() == 0) return;
-        // Black dots on white, so the outline shows on dark screens too.
-        QPainter painter(this);
-        painter.setPen(QPen(Qt::white, 0));
-        painter.drawRect(0, 0, width() - 1, height() - 1);
-        painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
-        painter.drawRect(0, 0, width() - 1, height() - 1);
-    }
-};
 
 QFrame *MakeBox(QWidget *parent, const char *name, const QRect &geometry) {
     auto *box = new QFrame(parent);
@@ -105,14 +87,13 @@ frmArea::frmArea() {
     view_ = new QWidget(Picture1);
     view_->setObjectName(QStringLiteral("Picture1View"));
     view_->setGeometry(Picture1->contentsRect());
-    Image1 = new QLabel(view_);
+    Image1 = new ShotImage(view_);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->move(0, 0);
+    Image1->setGeometry(view_->rect());
     Image1->installEventFilter(this);
-    Shape1 = new SelectionShape(view_);
+    KeepPointerPositions();
+    Shape1 = new SelectionShape(Image1);
     Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->hide();
 
     Picture2 = MakeBox(this, "Picture2", QRect(330, 40, 21, 241));
     VScroll1 = new QScrollBar(Qt::Vertical, Picture2);
@@ -123,7 +104,6 @@ frmArea::frmArea() {
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
     HScroll1->setGeometry(BoxBorder, BoxBorder, 317, 17);
     Picture4 = MakeBox(this, "Picture4", QRect(330, 282, 21, 21));
-    for (QScrollBar *bar : {VScroll1, HScroll1}) bar->setSingleStep(ScrollLineStep);
     connect(VScroll1, &QScrollBar::valueChanged, this, &frmArea::OnVScroll);
     connect(HScroll1, &QScrollBar::valueChanged, this, &frmArea::OnHScroll);
 
@@ -174,11 +154,12 @@ void frmArea::UpdateShotMenu() {
 
 double frmArea::TwipsPerPixelX() const { return ::TwipsPerPixelX(this); }
 double frmArea::TwipsPerPixelY() const { return ::TwipsPerPixelY(this); }
+double frmArea::TwipsPerScreenPixelX() const { return TwipsPerPixelX() / devicePixelRatioF(); }
+double frmArea::TwipsPerScreenPixelY() const { return TwipsPerPixelY() / devicePixelRatioF(); }
 
 void frmArea::TakeShot() {
     const Picture shot = CaptureScreen();
-    Image1->setPixmap(shot.ToPixmap());
-    Image1->resize(shot.size());
+    Image1->SetPicture(shot.pixels());
     Text1->setText(QStringLiteral("Left: 0"));
     Text2->setText(QStringLiteral("Top: 0"));
     Text3->setText(QStringLiteral("Width: ") + SignedField(shot.size().width()));
@@ -188,10 +169,12 @@ void frmArea::TakeShot() {
 }
 
 // The largest scroll values put the picture's last row and column on the
-// inner edge of the view box.
+// inner edge of the view box. Scroll values count picture (device) pixels,
+// so that every one of them can be scrolled to.
 void frmArea::SetViewScrollMaxima() {
-    VScroll1->setMaximum(ScrollLimit(qint64(Image1->height()) - Picture1->height() + 4));
-    HScroll1->setMaximum(ScrollLimit(qint64(Image1->width()) - Picture1->width() + 4));
+    const QSize picture = Image1->PictureSize(), view = Image1->ViewSize();
+    VScroll1->setMaximum(ScrollLimit(qint64(picture.height()) - view.height()));
+    HScroll1->setMaximum(ScrollLimit(qint64(picture.width()) - view.width()));
 }
 
 void frmArea::Load() {
@@ -243,6 +226,7 @@ void frmArea::LayOut() {
     const int sw = inner.width(), sh = inner.height();
     Picture1->resize(sw - 37, sh - 102);
     view_->setGeometry(Picture1->contentsRect());
+    Image1->setGeometry(view_->rect());
     Picture2->setGeometry(sw - 27, Picture2->y(), Picture2->width(), sh - 102);
     Picture3->setGeometry(Picture3->x(), sh - 60, sw - 37, Picture3->height());
     Picture4->move(sw - 27, sh - 60);
@@ -257,26 +241,30 @@ void frmArea::LayOut() {
     HScroll1->setValue(0);
     SetViewScrollMaxima();
     // A click in a trough pages by the part of the picture that is shown.
-    VScroll1->setPageStep(std::max(view_->height(), 1));
-    HScroll1->setPageStep(std::max(view_->width(), 1));
+    const QSize view = Image1->ViewSize();
+    VScroll1->setPageStep(std::max(view.height(), 1));
+    HScroll1->setPageStep(std::max(view.width(), 1));
+    const int line = qRound(ScrollLineStep * devicePixelRatioF());
+    VScroll1->setSingleStep(line);
+    HScroll1->setSingleStep(line);
 }
 
 void frmArea::OnVScroll(int value) {
-    Image1->move(Image1->x(), -value);
+    Image1->SetPicturePos(QPoint(Image1->PicturePos().x(), -value));
     if (!Shape1->isHidden()) Shape1->move(Shape1->x(), selection_.top() - value);
 }
 
 void frmArea::OnHScroll(int value) {
-    Image1->move(-value, Image1->y());
+    Image1->SetPicturePos(QPoint(-value, Image1->PicturePos().y()));
     if (!Shape1->isHidden()) Shape1->move(selection_.left() - value, Shape1->y());
 }
 
 qint32 frmArea::GetViewX(qint32 x) const {
-    return ViewCoordinate(x, TwipsPerPixelX(), HScroll1->value());
+    return ViewCoordinate(x, TwipsPerScreenPixelX(), HScroll1->value());
 }
 
 qint32 frmArea::GetViewY(qint32 y) const {
-    return ViewCoordinate(y, TwipsPerPixelY(), VScroll1->value());
+    return ViewCoordinate(y, TwipsPerScreenPixelY(), VScroll1->value());
 }
 
 void frmArea::PlaceSelection(qint32 left, qint32 top, qint32 x, qint32 y) {
@@ -297,14 +285,15 @@ void frmArea::Image1MouseDown(int button, double x, double y) {
     if (Selecting) return;
     Selecting = true;
     Shape1->show();
-    Shape1->raise();
     ViewLeft = GetViewX(CutToTwips(x));
     ViewTop = GetViewY(CutToTwips(y));
-    ShotLeft = PictureCoordinate(x, TwipsPerPixelX());
-    ShotTop = PictureCoordinate(y, TwipsPerPixelY());
+    ShotLeft = PictureCoordinate(x, TwipsPerScreenPixelX());
+    ShotTop = PictureCoordinate(y, TwipsPerScreenPixelY());
     PlaceSelection(ViewLeft, ViewTop, ViewLeft, ViewTop);
-    Text1->setText(QStringLiteral("Left: ") + SignedField(PictureCoordinate(x, TwipsPerPixelX())));
-    Text2->setText(QStringLiteral("Top: ") + SignedField(PictureCoordinate(y, TwipsPerPixelY())));
+    Text1->setText(QStringLiteral("Left: ") +
+                   SignedField(PictureCoordinate(x, TwipsPerScreenPixelX())));
+    Text2->setText(QStringLiteral("Top: ") +
+                   SignedField(PictureCoordinate(y, TwipsPerScreenPixelY())));
 }
 
 // The anchor in view-box pixels: where the press was, unless the view has
@@ -314,10 +303,10 @@ qint32 frmArea::AnchorViewY() const { return ShotTop - VScroll1->value(); }
 
 // The signed distance from the anchor to the pointer, shown and stored.
 void frmArea::StoreDragSize(double x, double y) {
-    ShotWidth =
-        DragDistance(PictureCoordinate(x, TwipsPerPixelX()), AnchorViewX(), HScroll1->value());
-    ShotHeight =
-        DragDistance(PictureCoordinate(y, TwipsPerPixelY()), AnchorViewY(), VScroll1->value());
+    ShotWidth = DragDistance(PictureCoordinate(x, TwipsPerScreenPixelX()), AnchorViewX(),
+                             HScroll1->value());
+    ShotHeight = DragDistance(PictureCoordinate(y, TwipsPerScreenPixelY()), AnchorViewY(),
+                              VScroll1->value());
     Text3->setText(QStringLiteral("Width: ") + Plain(ShotWidth));
     Text4->setText(QStringLiteral("Height: ") + Plain(ShotHeight));
 }
@@ -360,12 +349,13 @@ bool frmArea::eventFilter(QObject *watched, QEvent *event) {
     if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
         return QWidget::eventFilter(watched, event);
     }
-    // The position in whole twips from the start of the pointer's pixel, so
-    // that the handlers' division gives that pixel back also where a pixel
-    // is not a whole number of twips.
+    // The position on the picture in whole twips from the start of the
+    // pointer's device pixel, so that the handlers' division gives that pixel
+    // back also where a pixel is not a whole number of twips.
     const auto *mouse = static_cast<QMouseEvent *>(event);
-    const double x = std::ceil(mouse->position().x() * TwipsPerPixelX());
-    const double y = std::ceil(mouse->position().y() * TwipsPerPixelY());
+    const QPoint pixel = Image1->DevicePixelOf(mouse) - Image1->PicturePos();
+    const double x = std::ceil(pixel.x() * TwipsPerScreenPixelX());
+    const double y = std::ceil(pixel.y() * TwipsPerScreenPixelY());
     if (press) {
         Image1MouseDown(mouse->button(), x, y);
     } else if (type == QEvent::MouseMove) {
@@ -395,8 +385,8 @@ void frmArea::RefreshAreaShot() {
     hide();
     Ui().DoEvents();
     TakeShot();
-    VScroll1->setMaximum(ScrollLimit(qint64(Image1->height()) - 240));
-    HScroll1->setMaximum(ScrollLimit(qint64(Image1->width()) - 320));
+    VScroll1->setMaximum(ScrollLimit(qint64(Image1->PictureSize().height()) - 240));
+    HScroll1->setMaximum(ScrollLimit(qint64(Image1->PictureSize().width()) - 320));
     VScroll1->setValue(0);
     HScroll1->setValue(0);
     Shape1->hide();

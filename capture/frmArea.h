@@ -7,16 +7,17 @@
 
 class QAction;
 class QFrame;
-class QLabel;
+class SelectionShape;
+class ShotImage;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QScrollBar;
 
-// The area shot window: a picture of the whole screen at one picture pixel
-// per screen pixel, on which the user marks a rectangle with the mouse. The
-// rectangle, kept in screen pixels, is what Save, Copy Rectangle and
-// Properties act on. There is one such window at a time (ShowAreaShot).
+// The area shot window: a picture of the whole desktop at one picture pixel
+// per screen (device) pixel, on which the user marks a rectangle with the
+// mouse. The rectangle, kept in screen pixels, is what Save, Copy Rectangle
+// and Properties act on. There is one such window at a time (ShowAreaShot).
 class frmArea : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +30,8 @@ public:
     void RefreshAreaShot();
 
     // The view-box column and row of a pointer position in whole twips.
+    // Positions on the picture count in screen pixels: device pixels, of
+    // which a twip is the share of the window's logical inch.
     qint32 GetViewX(qint32 x) const;
     qint32 GetViewY(qint32 y) const;
     // Draws the selection from the press point (left, top) to (x, y), in
@@ -49,8 +52,8 @@ public:
 
     QLineEdit *Text1 = nullptr, *Text2 = nullptr, *Text3 = nullptr, *Text4 = nullptr;
     QFrame *Picture1 = nullptr, *Picture2 = nullptr, *Picture3 = nullptr, *Picture4 = nullptr;
-    QLabel *Image1 = nullptr;
-    QWidget *Shape1 = nullptr;
+    ShotImage *Image1 = nullptr;
+    SelectionShape *Shape1 = nullptr;
     QScrollBar *VScroll1 = nullptr, *HScroll1 = nullptr;
     QPushButton *Command1 = nullptr, *Command2 = nullptr;
     QMenu *mnuShot = nullptr;
@@ -83,6 +86,8 @@ private:
     void OnHScroll(int value);
     double TwipsPerPixelX() const;
     double TwipsPerPixelY() const;
+    double TwipsPerScreenPixelX() const;
+    double TwipsPerScreenPixelY() const;
 
     QWidget *view_ = nullptr;    // the inner area of Picture1: clips the picture
     QRect selection_;            // the drawn selection in picture pixels

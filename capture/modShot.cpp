@@ -18,16 +18,6 @@
 
 namespace {
 
-// Outer top-left corner of a window's frame as the window manager reports
-// it. A frame that does not enclose the inner area (a window not yet framed,
-// or odd extents) counts as none.
-QPoint FrameOrigin(const QWidget *window) {
-    const QRect frame = window->frameGeometry();
-    const QPoint inner = window->mapToGlobal(QPoint(0, 0));
-    if (frame.left() > inner.x() || frame.top() > inner.y()) return inner;
-    return frame.topLeft();
-}
-
 // Draws the program's visible windows again, at once. A menu that has just
 // closed keeps its pixels on the X screen until the windows below it have
 // repainted, which they do only once their expose events are handled, after
@@ -42,14 +32,12 @@ void RedrawProgramWindows() {
     }
 }
 
-// Reads the root window at `rect` (program pixels, from the screen's
-// corner); what lies off the screen stays black.
+// Reads the desktop at `rect` (device pixels from its corner); what lies
+// off it stays black.
 Picture GrabRect(const QRect &rect) {
     if (rect.width() <= 0 || rect.height() <= 0) return Picture();
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) return Picture();
     RedrawProgramWindows();
-    return Picture(GrabScreenPixels(screen, rect), rect.size());
+    return Picture(GrabDesktopPixels(rect));
 }
 
 void PutLittle16(uchar *to, quint16 value) { qToLittleEndian(value, to); }
@@ -98,9 +86,7 @@ bool ReplaceFileContents(const QString &path, std::initializer_list<QByteArrayVi
     return true;
 }
 
-Picture::Picture(QImage pixels, QSize size) : pixels_(std::move(pixels)), size_(size) {}
-
-QPixmap Picture::ToPixmap() const { return QPixmap::fromImage(pixels_); }
+Picture::Picture(QImage pixels) : pixels_(std::move(pixels)) {}
 
 bool Picture::SaveAsBitmap(const QString &path) const {
     if (pixels_.isNull()) return false;
@@ -123,22 +109,17 @@ void Picture::PutOnClipboard() const {
 
 Picture CaptureWindow(const QWidget *window, bool clientArea, int left, int top, int width,
                       int height) {
-    QPoint origin;
-    if (window) {
-        origin = clientArea ? window->mapToGlobal(QPoint(0, 0)) : FrameOrigin(window);
-    } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        // The desktop starts at the primary screen's corner, which need not
-        // be the corner of the whole virtual desktop.
-        origin = screen->geometry().topLeft();
-    }
+    const QPoint origin = window ? WindowCorner(window, clientArea) : DesktopRect().topLeft();
     return GrabRect(QRect(origin + QPoint(left, top), QSize(width, height)));
 }
 
 Picture CaptureScreen() {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) return Picture();
-    const QSize size = screen->size();
-    return CaptureWindow(nullptr, false, 0, 0, size.width(), size.height());
+    const QRect desktop = DesktopRect();
+    return CaptureWindow(nullptr, false, 0, 0, desktop.width(), desktop.height());
+}
+
+QSize DeviceSize(const QWidget *window, const QSize &size) {
+    return (QSizeF(size) * window->devicePixelRatioF()).toSize();
 }
 
 QRect CoveredRect(int left, int top, int width, int height) {

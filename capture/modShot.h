@@ -14,24 +14,19 @@ class QWidget;
 // when the file cannot be written.
 bool ReplaceFileContents(const QString &path, std::initializer_list<QByteArrayView> parts);
 
-// A captured picture. It owns its pixels: one per device pixel of the
-// screen, so a scaled screen gives more pixels than the program's own
-// (logical) pixel size says. Copies share the pixels; the last one frees
-// them.
+// A captured picture. It owns its pixels, one per device pixel of the
+// screen. Copies share the pixels; the last one frees them.
 
 class Picture {
 public:
     Picture() = default;
-    Picture(QImage pixels, QSize size);
+    explicit Picture(QImage pixels);
 
     // True for a picture without pixels (a zero or negative size).
     bool isNull() const { return pixels_.isNull(); }
-    // The size in the program's pixels, as requested from the capture.
-    QSize size() const { return size_; }
-    // The pixels, one per device pixel.
+    // The size in device pixels.
+    QSize size() const { return pixels_.size(); }
     const QImage &pixels() const { return pixels_; }
-    // For showing in a widget at one picture pixel per device pixel.
-    QPixmap ToPixmap() const;
 
     // Writes a Windows bitmap file over any file of that name, in place.
     // False when it could not be written whole.
@@ -41,20 +36,23 @@ public:
 
 private:
     QImage pixels_;
-    QSize size_;
 };
 
-// Copies a rectangle of what the screen shows now. With `window` null the
-// origin is the primary screen's top-left corner (the desktop window);
-// otherwise it is the window's outer frame corner, or with `clientArea` the
-// corner inside the frame. Positions and sizes are in the program's pixels.
-// The program's own windows are drawn again first, so that a menu that has
-// just closed is not in the picture. Parts of the rectangle off the screen
-// come out black; a zero or negative width or height gives an empty picture.
+// Copies a rectangle of what the screen shows now. Positions and sizes are
+// screen pixels: device pixels, also where Qt draws the program's windows
+// at a scale. With `window` null the origin is the corner of the whole
+// desktop, every monitor included (the desktop window); otherwise it is the
+// window's outer frame corner, or with `clientArea` the corner inside the
+// frame. The program's own windows are drawn again first, so that a menu
+// that has just closed is not in the picture. Parts of the rectangle off
+// the desktop come out black; a zero or negative width or height gives an
+// empty picture.
 Picture CaptureWindow(const QWidget *window, bool clientArea, int left, int top, int width,
                       int height);
-// The whole primary screen.
+// The whole desktop, every monitor: so that any of them can be captured.
 Picture CaptureScreen();
+// A window's size in device pixels, for a size Qt gives in its own pixels.
+QSize DeviceSize(const QWidget *window, const QSize &size);
 
 // The rectangle a drag covers, from the anchor (left, top) over the signed
 // distances to the pointer: never a negative size.

@@ -9,8 +9,10 @@ WEBVANE_PACKAGES=(
   qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 libgl-dev
   qt6-image-formats-plugins fonts-dejavu-core
   xvfb xauth openbox trayer xdotool x11-utils
-  # The screen read through X shared memory (xcb and its MIT-SHM binding).
-  libxcb1-dev libxcb-shm0-dev
+  # The screen read through X shared memory (xcb and its MIT-SHM binding),
+  # the pointer's device positions (XInput 2), and a nested X server with
+  # two monitors for the capture tests.
+  libxcb1-dev libxcb-shm0-dev libxcb-xinput-dev xserver-xephyr
   # The capture benchmark: Xlib and its shared-memory extension for the
   # floor program, and a one-shot screenshot tool to compare with.
   libx11-dev libxext-dev scrot

@@ -20,6 +20,8 @@
 #include "app/WindowLifetime.h"
 #include "app/modMain.h"
 #include "browser/frmMain.h"
+#include "capture/ScreenGrab.h"
+#include "capture/ShotImage.h"
 #include "capture/frmArea.h"
 #include "capture/modShot.h"
 #include "tests/gui/PatternWindow.h"
@@ -30,10 +32,11 @@
 
 namespace {
 
-// Sends a mouse event to the picture at a position in its own pixels.
+// Sends a mouse event to the picture at a position in picture pixels.
 void Mouse(frmArea &area, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
            QPoint at) {
-    QMouseEvent event(type, QPointF(at), QPointF(area.Image1->mapToGlobal(at)), button, held,
+    const QPointF position = QPointF(at + area.Image1->PicturePos()) / area.devicePixelRatioF();
+    QMouseEvent event(type, position, area.Image1->mapToGlobal(position), button, held,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(area.Image1, &event);
 }
@@ -114,10 +117,10 @@ private slots:
 
     void loadsWithItsDesignState() {
         frmArea &area = Open();
-        const QSize screen = QGuiApplication::primaryScreen()->size();
+        const QSize screen = RootSize();
         QCOMPARE(area.windowTitle(), QString("Get Desktop Area Shot"));
         QCOMPARE(area.windowModality(), Qt::ApplicationModal);
-        QCOMPARE(area.Image1->size(), screen);
+        QCOMPARE(area.Image1->PictureSize(), screen);
         QCOMPARE(ReadOuts(area),
                  QStringList({"Left: 0", "Top: 0", "Width:  " + QString::number(screen.width()),
                               "Height:  " + QString::number(screen.height())}));
@@ -193,7 +196,7 @@ private slots:
     void selectionOutlineShowsOnAnyScreen() {
         frmArea &area = Open();
         Drag(area, QPoint(10, 10), QPoint(40, 30));
-        const QImage outline = area.Shape1->grab().toImage();
+        const QImage outline = area.Image1->grab(QRect(10, 10, 30, 20)).toImage();
         QSet<QRgb> top;
         for (int x = 0; x < outline.width(); ++x) top << (outline.pixel(x, 0) & 0xffffff);
         QCOMPARE(top, (QSet<QRgb>{0x000000, 0xffffff}));
@@ -270,7 +273,7 @@ private slots:
         Drag(area, QPoint(100, 80), QPoint(60, 120));
         area.HScroll1->setValue(30);
         area.VScroll1->setValue(20);
-        QCOMPARE(area.Image1->pos(), QPoint(-30, -20));
+        QCOMPARE(area.Image1->PicturePos(), QPoint(-30, -20));
         QCOMPARE(area.Shape1->geometry(), QRect(30, 60, 40, 40));
         // A selection made while scrolled stays over the same picture pixels.
         Drag(area, QPoint(200, 150), QPoint(240, 170));
@@ -322,11 +325,11 @@ private slots:
         wheel(QPoint(0, -120));
         const int down = area.VScroll1->value();
         QVERIFY2(down >= 20, qPrintable(QString::number(down)));
-        QCOMPARE(area.Image1->pos(), QPoint(0, -down));
+        QCOMPARE(area.Image1->PicturePos(), QPoint(0, -down));
         QCOMPARE(area.Shape1->geometry(), QRect(100, 80 - down, 40, 40));
         wheel(QPoint(-120, 0));
         QVERIFY(area.HScroll1->value() >= 20);
-        QCOMPARE(area.Image1->x(), -area.HScroll1->value());
+        QCOMPARE(area.Image1->PicturePos().x(), -area.HScroll1->value());
         wheel(QPoint(0, 120));
         QCOMPARE(area.VScroll1->value(), 0);
 
@@ -359,7 +362,7 @@ private slots:
         QCOMPARE(area.HScroll1->width(), 659);
         QCOMPARE(area.Command1->pos(), QPoint(526, 569));
         QCOMPARE(area.Command2->pos(), QPoint(614, 569));
-        const QSize screen = QGuiApplication::primaryScreen()->size();
+        const QSize screen = RootSize();
         QCOMPARE(area.HScroll1->maximum(), screen.width() - 663 + 4);
         QCOMPARE(area.VScroll1->maximum(), screen.height() - 498 + 4);
         // The Save button does nothing while no rectangle is shown.
@@ -395,7 +398,7 @@ private slots:
         QCOMPARE(area.windowModality(), Qt::NonModal);
         QVERIFY(area.Shape1->isHidden());
         QCOMPARE(area.Text1->text(), QString("Left: 0"));
-        const QSize screen = QGuiApplication::primaryScreen()->size();
+        const QSize screen = RootSize();
         QCOMPARE(area.VScroll1->maximum(), screen.height() - 240);
         QCOMPARE(area.HScroll1->maximum(), screen.width() - 320);
         QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(40, 40));
@@ -458,6 +461,53 @@ private slots:
         const QImage saved =
             QImage(dir_.filePath("quick.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
         QCOMPARE(saved, RootPixels(QRect(from, QSize(100, 60))));
+    }
+
+    // Run at every scale. The picture shows the shot at one pixel per device
+    // pixel; a drag through the X server from one odd device pixel to
+    // another reads out and saves exactly the root's pixels between them.
+    void dragFromAnyDevicePixelSavesThePixelsBetween() {
+        PatternWindow pattern(QRect(40, 60, 200, 160));
+        pattern.show();
+        QTRY_VERIFY(QTest::qWaitForWindowExposed(&pattern));
+        frmArea &area = Open();
+        QPointer<frmArea> guard = &area;
+        QTRY_VERIFY(HasFrame(&area) && area.Picture1->size() == area.size() - QSize(37, 102));
+        const QSize desktop = RootSize();
+        QCOMPARE(area.Text3->text(), "Width:  " + QString::number(desktop.width()));
+        QCOMPARE(area.Text4->text(), "Height:  " + QString::number(desktop.height()));
+        QCOMPARE(area.Image1->PictureSize(), desktop);
+
+        // Where the view box starts on the desktop, in device pixels.
+        const qreal scale = area.devicePixelRatioF();
+        const QPointF inWindow = QPointF(area.Image1->mapTo(&area, QPoint())) * scale;
+        const QPoint view = WindowCorner(&area, true) +
+                            QPoint(int(std::ceil(inWindow.x())), int(std::ceil(inWindow.y())));
+        const QSize shown = area.Image1->ViewSize() - QSize(1, 1);
+        QTRY_COMPARE(RootPixels(QRect(view, shown)),
+                     area.Image1->Picture().copy(QRect(QPoint(), shown)));
+
+        const QPoint from = WindowCorner(&pattern, true) + QPoint(13, 7);
+        const QPoint size(71, 45);
+        const QPoint to = from + size;
+        const auto arg = [](int n) { return QString::number(n); };
+        QVERIFY(XDoToolWithEvents({"mousemove", "--sync", arg(view.x() + from.x()),
+                                   arg(view.y() + from.y()), "mousedown", "1", "mousemove",
+                                   arg(view.x() + from.x() + 30), arg(view.y() + from.y() + 20),
+                                   "mousemove", "--sync", arg(view.x() + to.x()),
+                                   arg(view.y() + to.y()), "mouseup", "1"}));
+        QTRY_VERIFY(!area.Selecting && area.Command1->isEnabled());
+        QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), from);
+        QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), size);
+        QCOMPARE(ReadOuts(area), QStringList({"Left:  " + arg(from.x()), "Top:  " + arg(from.y()),
+                                              "Width: 71", "Height: 45"}));
+        QCOMPARE(area.Shape1->geometry(), QRect(from, QSize(71, 45)));
+        ui_->fileAnswers << dir_.filePath("drag.bmp");
+        area.Command1->click();
+        QTRY_VERIFY(!guard);
+        const QImage saved =
+            QImage(dir_.filePath("drag.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(saved, RootPixels(QRect(from, QSize(71, 45))));
     }
 
     void saveCapturesTheCoveredAreaAndUnloads() {

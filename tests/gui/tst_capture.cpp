@@ -16,6 +16,7 @@
 #include "capture/ScreenGrab.h"
 #include "capture/modShot.h"
 #include "tests/gui/PatternWindow.h"
+#include "tests/support/RootPixels.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/WebvaneLogOn.h"
@@ -24,13 +25,13 @@ namespace {
 
 // True once the screen shows the pattern window's four quadrants.
 bool PatternOnScreen(const PatternWindow &window) {
-    const QImage shot =
-        CaptureWindow(&window, true, 0, 0, window.width(), window.height()).pixels();
+    const QSize size = DeviceSize(&window, window.size());
+    const QImage shot = CaptureWindow(&window, true, 0, 0, size.width(), size.height()).pixels();
     if (shot.isNull()) return false;
     const int w = window.width(), h = window.height();
     for (const QPoint p :
          {QPoint(2, 2), QPoint(w - 3, 2), QPoint(2, h - 3), QPoint(w - 3, h - 3)}) {
-        const QPoint device = p * shot.devicePixelRatio();
+        const QPoint device = p * window.devicePixelRatioF();
         if (PixelColour(shot, device.x(), device.y()) != window.ColourAt(p.x(), p.y()))
             return false;
     }
@@ -70,44 +71,51 @@ private slots:
         QDir().mkpath(dir_.path());
     }
 
-    void screenPictureHasTheScreensSizeAndPixels() {
+    // The whole desktop, in device pixels at any scale, as the root holds it.
+    void screenPictureIsTheRootWindow() {
         PatternWindow window(QRect(120, 140, 200, 160));
         window.show();
         QTRY_VERIFY(PatternOnScreen(window));
         const Picture picture = CaptureScreen();
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        QCOMPARE(picture.size(), screen->size());
-        QCOMPARE(picture.pixels().size(), screen->size() * screen->devicePixelRatio());
-        const QPoint corner = window.mapToGlobal(QPoint(0, 0));
-        QCOMPARE(PixelColour(picture.pixels(), corner.x() + 5, corner.y() + 5),
-                 PatternWindow::TopLeft);
-        QCOMPARE(PixelColour(picture.pixels(), corner.x() + 195, corner.y() + 155),
-                 PatternWindow::BottomRight);
+        QCOMPARE(picture.size(), RootSize());
+        QCOMPARE(picture.pixels(), RootPixels(QRect(QPoint(), RootSize())));
     }
 
-    // Also run with QT_SCALE_FACTOR=2.
-    void sharedMemoryReadGivesQtsPixels() {
+    // Both X reads give the root's pixels, black where the rectangle leaves
+    // the desktop.
+    void sharedMemoryAndGetImageReadTheRoot() {
         PatternWindow window(QRect(150, 120, 200, 160));
         window.show();
         QTRY_VERIFY(PatternOnScreen(window));
-        QScreen *screen = QGuiApplication::primaryScreen();
-        const QSize s = screen->size();
-        const QPoint corner = window.mapToGlobal(QPoint(0, 0));
+        const QSize s = RootSize();
+        const QPoint corner = WindowCorner(&window, true);
         for (const QRect &rect :
              {QRect(QPoint(0, 0), s), QRect(corner - QPoint(7, 9), QSize(91, 67)),
               QRect(-30, -20, 100, 80), QRect(s.width() - 40, s.height() - 30, 100, 90),
               QRect(s.width() + 5, 0, 20, 10), QRect(0, 0, 1, 1)}) {
-            const QImage shared = GrabThroughSharedMemory(screen, rect);
+            const QString name = QStringLiteral("rect %1,%2 %3x%4")
+                                     .arg(rect.x())
+                                     .arg(rect.y())
+                                     .arg(rect.width())
+                                     .arg(rect.height());
+            const QImage shared = GrabThroughSharedMemory(rect);
             QVERIFY2(!shared.isNull(), "the local test display offers shared memory");
-            const QImage qt = GrabThroughQt(screen, rect);
             QCOMPARE(shared.format(), QImage::Format_RGB32);
-            QCOMPARE(shared.size(), rect.size() * screen->devicePixelRatio());
-            QCOMPARE(shared.devicePixelRatio(), qt.devicePixelRatio());
-            QVERIFY2(SamePixels(shared, qt), qPrintable(QStringLiteral("rect %1,%2 %3x%4")
-                                                            .arg(rect.x())
-                                                            .arg(rect.y())
-                                                            .arg(rect.width())
-                                                            .arg(rect.height())));
+            QCOMPARE(shared.size(), rect.size());
+            QVERIFY2(SamePixels(shared, GrabThroughGetImage(rect)), qPrintable(name));
+            QImage expected(rect.size(), QImage::Format_RGB32);
+            expected.fill(Qt::black);
+            const QRect onDesktop = rect & QRect(QPoint(), s);
+            if (!onDesktop.isEmpty()) {
+                const QImage root = RootPixels(onDesktop);
+                for (int y = 0; y < root.height(); ++y) {
+                    for (int x = 0; x < root.width(); ++x) {
+                        expected.setPixel(onDesktop.topLeft() - rect.topLeft() + QPoint(x, y),
+                                          root.pixel(x, y));
+                    }
+                }
+            }
+            QVERIFY2(shared == expected, qPrintable(name));
         }
     }
 
@@ -120,7 +128,7 @@ private slots:
             for (int x = 0; x < 5; ++x)
                 pixels.setPixel(x, y, qRgb(40 * x + 1, 80 * y + 2, 3 + x + y));
         }
-        QVERIFY(Picture(pixels, pixels.size()).SaveAsBitmap(PathOf("small.bmp")));
+        QVERIFY(Picture(pixels).SaveAsBitmap(PathOf("small.bmp")));
         QFile file(PathOf("small.bmp"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -145,26 +153,28 @@ private slots:
         PatternWindow window(QRect(200, 200, 120, 100));
         window.show();
         QTRY_VERIFY(PatternOnScreen(window));
-        const QPoint frame = window.mapToGlobal(QPoint(0, 0)) - window.frameGeometry().topLeft();
-        QVERIFY2(frame.x() > 0 && frame.y() > 0, "the window manager gives the window a frame");
+        const QRect frame = FrameRect(window.winId());
+        const QPoint inside = WindowCorner(&window, true) - frame.topLeft();
+        QVERIFY2(inside.x() > 0 && inside.y() > 0, "the window manager gives the window a frame");
+        QCOMPARE(WindowCorner(&window, false), frame.topLeft());
         const QImage client = CaptureWindow(&window, true, 0, 0, 10, 10).pixels();
         QCOMPARE(PixelColour(client, 0, 0), PatternWindow::TopLeft);
         const QImage whole = CaptureWindow(&window, false, 0, 0, 150, 150).pixels();
-        QCOMPARE(PixelColour(whole, frame.x(), frame.y()), PatternWindow::TopLeft);
-        QVERIFY(PixelColour(whole, frame.x() - 1, frame.y() - 1) != PatternWindow::TopLeft);
-        // The desktop window gives the screen from its corner, either flag.
+        QCOMPARE(whole, RootPixels(QRect(frame.topLeft(), QSize(150, 150))));
+        QCOMPARE(PixelColour(whole, inside.x(), inside.y()), PatternWindow::TopLeft);
+        // The desktop window gives the desktop from its corner, either flag.
         const QImage desktop = CaptureWindow(nullptr, true, 0, 0, 400, 400).pixels();
         QCOMPARE(desktop, CaptureWindow(nullptr, false, 0, 0, 400, 400).pixels());
+        QCOMPARE(desktop, RootPixels(QRect(0, 0, 400, 400)));
     }
 
     void offScreenAndEmptyRectangles() {
-        const QScreen *screen = QGuiApplication::primaryScreen();
         const QImage onScreen = CaptureWindow(nullptr, false, 0, 0, 50, 50).pixels();
         const Picture partly = CaptureWindow(nullptr, false, -50, -50, 100, 100);
         QCOMPARE(partly.size(), QSize(100, 100));
         QCOMPARE(PixelColour(partly.pixels(), 10, 10), QColor(Qt::black));
         QCOMPARE(partly.pixels().pixel(75, 75), onScreen.pixel(25, 25));
-        const QSize s = screen->size();
+        const QSize s = RootSize();
         const Picture wholly = CaptureWindow(nullptr, false, s.width() + 10, 0, 30, 20);
         QCOMPARE(wholly.size(), QSize(30, 20));
         QCOMPARE(PixelColour(wholly.pixels(), 29, 19), QColor(Qt::black));
@@ -179,17 +189,24 @@ private slots:
         }
     }
 
-    // Run with QT_SCALE_FACTOR=2: one picture pixel per device pixel.
-    void scaledScreenKeepsDevicePixels() {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        if (screen->devicePixelRatio() < 2) QSKIP("needs QT_SCALE_FACTOR=2");
-        const Picture picture = CaptureScreen();
-        QCOMPARE(picture.pixels().size(), screen->size() * 2);
-        QVERIFY(picture.SaveAsBitmap(PathOf("scaled.bmp")));
-        QCOMPARE(QImage(PathOf("scaled.bmp")).size(), screen->size() * 2);
-        const Picture part = CaptureWindow(nullptr, false, 10, 10, 30, 20);
-        QCOMPARE(part.size(), QSize(30, 20));
-        QCOMPARE(part.pixels().size(), QSize(60, 40));
+    // Run at every scale: Form's picture is the root's pixels from the
+    // window's outer corner, at its inner size in device pixels plus the
+    // fixed 8 x 46.
+    void formEqualsTheRootAtTheOuterCorner() {
+        ScriptedUiServices ui;
+        PatternWindow window(QRect(101, 77, 201, 133));
+        window.show();
+        QTRY_VERIFY(PatternOnScreen(window));
+        ui.useRealActiveWindow = false;
+        ui.activeWindow = &window;
+        ui.fileAnswers << PathOf("form.bmp");
+        CaptureActiveWindowAndSave();
+        const QImage saved =
+            QImage(PathOf("form.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
+        const qreal scale = window.devicePixelRatioF();
+        QCOMPARE(saved.size(), (QSizeF(201, 133) * scale).toSize() + QSize(8, 46));
+        const QRect frame = FrameRect(window.winId());
+        QCOMPARE(saved, RootPixels(QRect(frame.topLeft(), saved.size())));
     }
 
     void formCapturesTheActiveWindowFromItsOuterCorner() {
@@ -222,10 +239,9 @@ private slots:
         QCOMPARE(reader.format(), QByteArray("bmp"));
         const QImage saved = reader.read();
         QCOMPARE(saved.size(), QSize(608, 446));
-        const QImage expected = CaptureWindow(nullptr, false, window.frameGeometry().x(),
-                                              window.frameGeometry().y(), 608, 446)
-                                    .pixels();
-        const QPoint frame = window.mapToGlobal(QPoint(0, 0)) - window.frameGeometry().topLeft();
+        const QRect outer = FrameRect(window.winId());
+        const QImage expected = RootPixels(QRect(outer.topLeft(), QSize(608, 446)));
+        const QPoint frame = window.mapToGlobal(QPoint(0, 0)) - outer.topLeft();
         // The frame and the menu bar stay still between the two captures.
         for (const QPoint p : {QPoint(0, 0), frame, frame + QPoint(20, 5)}) {
             QCOMPARE(saved.pixel(p), expected.pixel(p));
@@ -248,7 +264,7 @@ private slots:
         window.Action("mnuDesktop")->trigger();
 
         const QImage saved(PathOf("screen.bmp"), "BMP");
-        QCOMPARE(saved.size(), QGuiApplication::primaryScreen()->size());
+        QCOMPARE(saved.size(), RootSize());
         const QPoint corner = pattern.mapToGlobal(QPoint(0, 0));
         for (const QPoint p : {QPoint(3, 3), QPoint(157, 3), QPoint(3, 117), QPoint(157, 117)}) {
             QCOMPARE(PixelColour(saved, corner.x() + p.x(), corner.y() + p.y()),
@@ -298,7 +314,7 @@ private slots:
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression("^bitmap not saved to \".*/no/such/dir/shot.bmp\"$"));
         ui.fileAnswers.enqueue(path);
-        QVERIFY(SavePictureAs(Picture(pixels, pixels.size()), nullptr));
+        QVERIFY(SavePictureAs(Picture(pixels), nullptr));
         QVERIFY(!QFile::exists(path));
         QCOMPARE(ui.msgCalls.size(), 0);
     }

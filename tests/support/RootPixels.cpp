@@ -38,3 +38,27 @@ QSize RootSize() {
     const Screen *screen = DefaultScreenOfDisplay(display.get());
     return QSize(WidthOfScreen(screen), HeightOfScreen(screen));
 }
+
+QRect FrameRect(unsigned long window) {
+    const DisplayPtr display = OpenDisplay();
+    if (!display) return QRect();
+    const Window root = DefaultRootWindow(display.get());
+    Window outer = window;
+    for (;;) {
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display.get(), outer, &rootReturn, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) break;
+        outer = parent;
+    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display.get(), outer, &attributes)) return QRect();
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display.get(), outer, root, 0, 0, &x, &y, &child);
+    // The border lies outside the window's own origin.
+    const int border = attributes.border_width;
+    return QRect(x - border, y - border, attributes.width + 2 * border,
+                 attributes.height + 2 * border);
+}

@@ -10,3 +10,7 @@
 QImage RootPixels(const QRect &rect);
 // The size of the whole desktop (the root window) in device pixels.
 QSize RootSize();
+// The rectangle on the desktop, in device pixels, of the window manager's
+// frame around the X window `window` (the outermost ancestor below the
+// root); the window's own rectangle when nothing frames it.
+QRect FrameRect(unsigned long window);
