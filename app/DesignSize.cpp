@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QWidget>
-#include <cmath>
 
 #include "app/Twips.h"
 
@@ -21,9 +20,7 @@ protected:
             return false;
         const QSize extra = window_->frameGeometry().size() - window_->geometry().size();
         if (extra.isEmpty()) return false;  // not framed yet
-        const QSize inner(
-            static_cast<int>(std::lround(widthTwips_ / TwipsPerPixelX(window_))) - extra.width(),
-            static_cast<int>(std::lround(heightTwips_ / TwipsPerPixelY(window_))) - extra.height());
+        const QSize inner = FittedOuterPixels(window_, widthTwips_, heightTwips_) - extra;
         if (window_->size() != inner) window_->setFixedSize(inner);
         deleteLater();  // framed once; the size stays
         window_->removeEventFilter(this);

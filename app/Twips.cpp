@@ -45,6 +45,13 @@ int OuterHeightTwips(const QWidget *window) {
     return static_cast<int>(std::lround(window->frameGeometry().height() * TwipsPerPixelY(window)));
 }
 
+QSize FittedOuterPixels(const QWidget *window, int widthTwips, int heightTwips) {
+    const QSize design(ToPixels(widthTwips, TwipsPerPixelX(window)),
+                       ToPixels(heightTwips, TwipsPerPixelY(window)));
+    const QScreen *screen = ScreenOf(window);
+    return screen ? design.boundedTo(screen->availableGeometry().size()) : design;
+}
+
 QSize SetOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips) {
     const QSize extra = FrameExtra(window);
     const QSize inner(ToPixels(widthTwips, TwipsPerPixelX(window)) - extra.width(),
@@ -54,12 +61,11 @@ QSize SetOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips) {
 }
 
 void CentreWithOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips) {
-    SetOuterSizeTwips(window, widthTwips, heightTwips);
+    const QSize outer = FittedOuterPixels(window, widthTwips, heightTwips);
+    window->resize(outer - FrameExtra(window));
     const QScreen *screen = ScreenOf(window);
     if (!screen) return;
     const QRect available = screen->availableGeometry();
-    const QSize outer(ToPixels(widthTwips, TwipsPerPixelX(window)),
-                      ToPixels(heightTwips, TwipsPerPixelY(window)));
     window->move(available.x() + (available.width() - outer.width()) / 2,
                  available.y() + (available.height() - outer.height()) / 2);
 }

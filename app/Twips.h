@@ -18,5 +18,9 @@ bool HasFrame(const QWidget *window);
 int OuterWidthTwips(const QWidget *window);
 int OuterHeightTwips(const QWidget *window);
 QSize SetOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips);
-// Sets the window's outer size and centres it on its screen.
+// A design outer size in pixels, made to fit the screen the window is on
+// where Qt's scale makes it larger than the screen's free area.
+QSize FittedOuterPixels(const QWidget *window, int widthTwips, int heightTwips);
+// Sets the window's outer size, fitted to its screen, and centres it there:
+// its title bar is on the screen.
 void CentreWithOuterSizeTwips(QWidget *window, int widthTwips, int heightTwips);

@@ -22,15 +22,20 @@ void ShotImage::SetPicturePos(const QPoint &pos) {
 
 QSize ShotImage::ViewSize() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
 
+QPointF ShotImage::DevicePlace() const {
+    return QPointF(mapTo(window(), QPoint())) * devicePixelRatioF();
+}
+
+QPoint ShotImage::DeviceCorner() const {
+    const QPointF place = DevicePlace();
+    return QPoint(static_cast<int>(std::ceil(place.x() - 1e-6)),
+                  static_cast<int>(std::ceil(place.y() - 1e-6)));
+}
+
 QPoint ShotImage::DevicePixelOf(const QMouseEvent *event) const {
     const qreal ratio = devicePixelRatioF();
-    // Qt draws this widget from the first whole device pixel at or after its
-    // place in the window.
-    const QPointF place = QPointF(mapTo(window(), QPoint())) * ratio;
-    const QPoint corner(static_cast<int>(std::ceil(place.x() - 1e-6)),
-                        static_cast<int>(std::ceil(place.y() - 1e-6)));
     if (const std::optional<QPoint> onWindow = DevicePointerPosition(event, window()))
-        return *onWindow - corner;
+        return *onWindow - DeviceCorner();
     // An event the server did not send carries only Qt's position.
     const QPointF position = event->position() * ratio;
     return QPoint(static_cast<int>(std::floor(position.x() + 1e-6)),
@@ -40,7 +45,11 @@ QPoint ShotImage::DevicePixelOf(const QMouseEvent *event) const {
 void ShotImage::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    painter.scale(1 / ratio, 1 / ratio);  // from here on, device pixels
+    painter.scale(1 / ratio, 1 / ratio);
+    // From here on, device pixels from the first whole one at or after the
+    // widget's place, which need not be whole at a scale: every picture
+    // pixel then falls on one device pixel.
+    painter.translate(QPointF(DeviceCorner()) - DevicePlace());
     painter.fillRect(QRect(QPoint(), ViewSize()), palette().window());
     painter.drawImage(picturePos_, picture_);
     if (!shape_ || shape_->isHidden() || shape_->width() == 0 || shape_->height() == 0) return;

@@ -35,6 +35,10 @@ protected:
 
 private:
     friend class SelectionShape;
+    // Where the widget lies in its window in device pixels, and the first
+    // whole device pixel at or after it, where the picture is drawn from.
+    QPointF DevicePlace() const;
+    QPoint DeviceCorner() const;
     QImage picture_;
     QPoint picturePos_;
     const SelectionShape *shape_ = nullptr;

@@ -78,6 +78,40 @@ QSize MinimumOuterSize(const frmArea &area) {
                  int(std::ceil(5520 / TwipsPerPixelY(&area) - 1e-9)));
 }
 
+// True once the root shows the pattern window's four quadrants where the
+// window is: the window manager has placed it and it has drawn itself.
+bool PatternShown(const PatternWindow &window) {
+    const QPoint corner = WindowCorner(&window, true);
+    const qreal scale = window.devicePixelRatioF();
+    const int w = window.width(), h = window.height();
+    for (const QPoint p :
+         {QPoint(2, 2), QPoint(w - 3, 2), QPoint(2, h - 3), QPoint(w - 3, h - 3)}) {
+        const QImage pixel =
+            RootPixels(QRect(corner + (QPointF(p) * scale).toPoint(), QSize(1, 1)));
+        if (pixel.isNull() || PixelColour(pixel, 0, 0) != window.ColourAt(p.x(), p.y()))
+            return false;
+    }
+    return true;
+}
+
+// The view box's corner on the desktop in device pixels, once the root
+// shows the shot there one to one: the window manager has placed the window
+// for good. A null point when it never does.
+QPoint ShownViewCorner(const frmArea &area) {
+    const QPointF inWindow =
+        QPointF(area.Image1->mapTo(&area, QPoint())) * area.devicePixelRatioF();
+    const QPoint offset(int(std::ceil(inWindow.x())), int(std::ceil(inWindow.y())));
+    const QPoint scroll(area.HScroll1->value(), area.VScroll1->value());
+    const QSize shown = area.Image1->ViewSize() - QSize(1, 1);
+    const QImage expected = area.Image1->Picture().copy(QRect(scroll, shown));
+    QPoint corner;
+    const bool placed = QTest::qWaitFor([&] {
+        corner = WindowCorner(&area, true) + offset;
+        return RootPixels(QRect(corner, shown)) == expected;
+    });
+    return placed ? corner : QPoint();
+}
+
 QStringList ReadOuts(const frmArea &area) {
     return {area.Text1->text(), area.Text2->text(), area.Text3->text(), area.Text4->text()};
 }
@@ -426,13 +460,14 @@ private slots:
     void quickDragSavesThePixelsBetweenPressAndRelease() {
         PatternWindow pattern(QRect(40, 60, 200, 160));
         pattern.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pattern));
+        QTRY_VERIFY(PatternShown(pattern));
         frmArea &area = Open();
         QPointer<frmArea> guard = &area;
         QTRY_VERIFY(HasFrame(&area) && area.Picture1->size() == area.size() - QSize(37, 102));
         const QPoint from = pattern.mapToGlobal(QPoint(50, 40)), to = from + QPoint(100, 60);
-        const QPoint screenFrom = area.Image1->mapToGlobal(from);
-        const QPoint screenTo = area.Image1->mapToGlobal(to);
+        const QPoint view = ShownViewCorner(area);
+        QVERIFY(!view.isNull());
+        const QPoint screenFrom = view + from, screenTo = view + to;
         const QPoint middle = (screenFrom + screenTo) / 2;
         const auto arg = [](int n) { return QString::number(n); };
         QVERIFY(
@@ -463,13 +498,17 @@ private slots:
         QCOMPARE(saved, RootPixels(QRect(from, QSize(100, 60))));
     }
 
-    // Run at every scale. The picture shows the shot at one pixel per device
-    // pixel; a drag through the X server from one odd device pixel to
-    // another reads out and saves exactly the root's pixels between them.
+    // Run at every scale and on two monitors. The picture shows the shot of
+    // the whole desktop at one pixel per device pixel; a drag through the X
+    // server from one odd device pixel to another, over a window at the
+    // desktop's far end (on the last monitor), reads out and saves exactly
+    // the root's pixels between them.
     void dragFromAnyDevicePixelSavesThePixelsBetween() {
-        PatternWindow pattern(QRect(40, 60, 200, 160));
+        const qreal desktopEnd =
+            RootSize().width() / QGuiApplication::primaryScreen()->devicePixelRatio();
+        PatternWindow pattern(QRect(int(desktopEnd) - 300, 60, 200, 160));
         pattern.show();
-        QTRY_VERIFY(QTest::qWaitForWindowExposed(&pattern));
+        QTRY_VERIFY(PatternShown(pattern));
         frmArea &area = Open();
         QPointer<frmArea> guard = &area;
         QTRY_VERIFY(HasFrame(&area) && area.Picture1->size() == area.size() - QSize(37, 102));
@@ -478,30 +517,29 @@ private slots:
         QCOMPARE(area.Text4->text(), "Height:  " + QString::number(desktop.height()));
         QCOMPARE(area.Image1->PictureSize(), desktop);
 
-        // Where the view box starts on the desktop, in device pixels.
-        const qreal scale = area.devicePixelRatioF();
-        const QPointF inWindow = QPointF(area.Image1->mapTo(&area, QPoint())) * scale;
-        const QPoint view = WindowCorner(&area, true) +
-                            QPoint(int(std::ceil(inWindow.x())), int(std::ceil(inWindow.y())));
-        const QSize shown = area.Image1->ViewSize() - QSize(1, 1);
-        QTRY_COMPARE(RootPixels(QRect(view, shown)),
-                     area.Image1->Picture().copy(QRect(QPoint(), shown)));
-
         const QPoint from = WindowCorner(&pattern, true) + QPoint(13, 7);
         const QPoint size(71, 45);
         const QPoint to = from + size;
+        // Scrolled to the window, a few pixels before the press point or as
+        // far as the picture goes.
+        area.HScroll1->setValue(std::max(from.x() - 20, 0));
+        area.VScroll1->setValue(std::max(from.y() - 20, 0));
+        const QPoint scroll(area.HScroll1->value(), area.VScroll1->value());
+        QVERIFY(scroll.x() > 0 && from.x() >= scroll.x());
+        const QPoint view = ShownViewCorner(area);
+        QVERIFY2(!view.isNull(), "the picture shows the shot one to one");
+        const QPoint start = view + from - scroll, end = view + to - scroll;
         const auto arg = [](int n) { return QString::number(n); };
-        QVERIFY(XDoToolWithEvents({"mousemove", "--sync", arg(view.x() + from.x()),
-                                   arg(view.y() + from.y()), "mousedown", "1", "mousemove",
-                                   arg(view.x() + from.x() + 30), arg(view.y() + from.y() + 20),
-                                   "mousemove", "--sync", arg(view.x() + to.x()),
-                                   arg(view.y() + to.y()), "mouseup", "1"}));
+        QVERIFY(
+            XDoToolWithEvents({"mousemove", "--sync", arg(start.x()), arg(start.y()), "mousedown",
+                               "1", "mousemove", arg(start.x() + 30), arg(start.y() + 20),
+                               "mousemove", "--sync", arg(end.x()), arg(end.y()), "mouseup", "1"}));
         QTRY_VERIFY(!area.Selecting && area.Command1->isEnabled());
         QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), from);
         QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), size);
         QCOMPARE(ReadOuts(area), QStringList({"Left:  " + arg(from.x()), "Top:  " + arg(from.y()),
                                               "Width: 71", "Height: 45"}));
-        QCOMPARE(area.Shape1->geometry(), QRect(from, QSize(71, 45)));
+        QCOMPARE(area.Shape1->geometry(), QRect(from - scroll, QSize(71, 45)));
         ui_->fileAnswers << dir_.filePath("drag.bmp");
         area.Command1->click();
         QTRY_VERIFY(!guard);
@@ -513,7 +551,7 @@ private slots:
     void saveCapturesTheCoveredAreaAndUnloads() {
         PatternWindow pattern(QRect(500, 400, 200, 160));
         pattern.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pattern));
+        QTRY_VERIFY(PatternShown(pattern));
         frmArea &area = Open();
         QPointer<frmArea> guard = &area;
         const QPoint corner = pattern.mapToGlobal(QPoint(0, 0));

@@ -119,9 +119,12 @@ private slots:
         QVERIFY(w->pbSysTray()->isHidden());
         QCOMPARE(w->tTimer()->interval(), 10);
         QVERIFY(w->tTimer()->isActive());
-        // The design size is the outer size, once the window is framed.
-        QTRY_COMPARE(w->frameGeometry().size(), QSize(632, 453));
+        // The design size is the outer size, once the window is framed; at a
+        // scale where it is larger than the screen (run so on two monitors),
+        // the window fits the screen, its title bar on it.
         const QRect screen = w->screen()->availableGeometry();
+        QTRY_COMPARE(w->frameGeometry().size(), QSize(632, 453).boundedTo(screen.size()));
+        QTRY_VERIFY(screen.contains(w->frameGeometry()));
         QTRY_VERIFY(qAbs(w->frameGeometry().center().x() - screen.center().x()) <= 1);
         QVERIFY(qAbs(w->frameGeometry().center().y() - screen.center().y()) <= 1);
         QStringList keys;

@@ -189,24 +189,29 @@ private slots:
         }
     }
 
-    // Run at every scale: Form's picture is the root's pixels from the
-    // window's outer corner, at its inner size in device pixels plus the
-    // fixed 8 x 46.
+    // Run at every scale and on two monitors: Form's picture of a window at
+    // either end of the desktop, on the first monitor or the last, is the
+    // root's pixels from the window's outer corner, at its inner size in
+    // device pixels plus the fixed 8 x 46.
     void formEqualsTheRootAtTheOuterCorner() {
         ScriptedUiServices ui;
-        PatternWindow window(QRect(101, 77, 201, 133));
-        window.show();
-        QTRY_VERIFY(PatternOnScreen(window));
-        ui.useRealActiveWindow = false;
-        ui.activeWindow = &window;
-        ui.fileAnswers << PathOf("form.bmp");
-        CaptureActiveWindowAndSave();
-        const QImage saved =
-            QImage(PathOf("form.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
-        const qreal scale = window.devicePixelRatioF();
-        QCOMPARE(saved.size(), (QSizeF(201, 133) * scale).toSize() + QSize(8, 46));
-        const QRect frame = FrameRect(window.winId());
-        QCOMPARE(saved, RootPixels(QRect(frame.topLeft(), saved.size())));
+        const qreal desktopEnd =
+            RootSize().width() / QGuiApplication::primaryScreen()->devicePixelRatio();
+        for (const QPoint place : {QPoint(61, 43), QPoint(int(desktopEnd) - 300, 43)}) {
+            PatternWindow window(QRect(place, QSize(201, 133)));
+            window.show();
+            QTRY_VERIFY(PatternOnScreen(window));
+            ui.useRealActiveWindow = false;
+            ui.activeWindow = &window;
+            ui.fileAnswers << PathOf("form.bmp");
+            CaptureActiveWindowAndSave();
+            const QImage saved =
+                QImage(PathOf("form.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
+            const qreal scale = window.devicePixelRatioF();
+            QCOMPARE(saved.size(), (QSizeF(201, 133) * scale).toSize() + QSize(8, 46));
+            const QRect frame = FrameRect(window.winId());
+            QCOMPARE(saved, RootPixels(QRect(frame.topLeft(), saved.size())));
+        }
     }
 
     void formCapturesTheActiveWindowFromItsOuterCorner() {
