@@ -2,7 +2,6 @@
 
 #include <QByteArrayView>
 #include <QImage>
-#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <initializer_list>
