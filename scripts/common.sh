@@ -11,8 +11,8 @@ WEBVANE_PACKAGES=(
   xvfb xauth openbox trayer xdotool x11-utils
   # The screen read through X shared memory (xcb and its MIT-SHM binding),
   # the pointer's device positions (XInput 2), and a nested X server with
-  # two monitors for the capture tests.
-  libxcb1-dev libxcb-shm0-dev libxcb-xinput-dev xserver-xephyr
+  # two monitors for the capture tests (and xrandr to name the second).
+  libxcb1-dev libxcb-shm0-dev libxcb-xinput-dev xserver-xephyr x11-xserver-utils
   # The capture benchmark: Xlib and its shared-memory extension for the
   # floor program, and a one-shot screenshot tool to compare with.
   libx11-dev libxext-dev scrot

@@ -504,9 +504,8 @@ private slots:
     // desktop's far end (on the last monitor), reads out and saves exactly
     // the root's pixels between them.
     void dragFromAnyDevicePixelSavesThePixelsBetween() {
-        const qreal desktopEnd =
-            RootSize().width() / QGuiApplication::primaryScreen()->devicePixelRatio();
-        PatternWindow pattern(QRect(int(desktopEnd) - 300, 60, 200, 160));
+        const QRect last = QGuiApplication::screens().last()->availableGeometry();
+        PatternWindow pattern(QRect(last.right() - 300, last.top() + 60, 200, 160));
         pattern.show();
         QTRY_VERIFY(PatternShown(pattern));
         frmArea &area = Open();

@@ -195,12 +195,15 @@ private slots:
     // device pixels plus the fixed 8 x 46.
     void formEqualsTheRootAtTheOuterCorner() {
         ScriptedUiServices ui;
-        const qreal desktopEnd =
-            RootSize().width() / QGuiApplication::primaryScreen()->devicePixelRatio();
-        for (const QPoint place : {QPoint(61, 43), QPoint(int(desktopEnd) - 300, 43)}) {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        const QRect first = screens.first()->availableGeometry();
+        const QRect last = screens.last()->availableGeometry();
+        for (const QPoint place :
+             {first.topLeft() + QPoint(61, 43), QPoint(last.right() - 300, last.top() + 43)}) {
             PatternWindow window(QRect(place, QSize(201, 133)));
             window.show();
             QTRY_VERIFY(PatternOnScreen(window));
+            QCOMPARE(window.screen(), QGuiApplication::screenAt(place));
             ui.useRealActiveWindow = false;
             ui.activeWindow = &window;
             ui.fileAnswers << PathOf("form.bmp");
