@@ -377,6 +377,9 @@ bool frmArea::event(QEvent *event) {
     if (!framedLayout_ && (type == QEvent::Move || type == QEvent::Show) && isVisible() &&
         HasFrame(this))
         LayOut();
+    // On a monitor of another scale the view box spans another number of
+    // device pixels, which the scroll range counts: lay out as for a resize.
+    if (type == QEvent::ScreenChangeInternal && framedLayout_) LayOut();
     return handled;
 }
 

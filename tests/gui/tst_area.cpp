@@ -547,6 +547,25 @@ private slots:
         QCOMPARE(saved, RootPixels(QRect(from, QSize(71, 45))));
     }
 
+    // Run on two monitors with a scale for each: moved to the other monitor,
+    // the window lays out again, and its scroll range still ends at the
+    // picture's last device pixel.
+    void movedToAMonitorOfAnotherScaleItScrollsToTheEnd() {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        if (screens.size() < 2) QSKIP("needs two monitors");
+        frmArea &area = Open();
+        QTRY_VERIFY(HasFrame(&area) && area.Picture1->size() == area.size() - QSize(37, 102));
+        const auto rangeEndsAtThePicture = [&] {
+            const QSize end = area.Image1->PictureSize() - area.Image1->ViewSize();
+            return QSize(area.HScroll1->maximum(), area.VScroll1->maximum()) == end;
+        };
+        QVERIFY(rangeEndsAtThePicture());
+        const qreal before = area.devicePixelRatioF();
+        area.move(screens.last()->availableGeometry().topLeft() + QPoint(40, 40));
+        QTRY_COMPARE(area.screen(), screens.last());
+        QTRY_VERIFY(area.devicePixelRatioF() != before && rangeEndsAtThePicture());
+    }
+
     void saveCapturesTheCoveredAreaAndUnloads() {
         PatternWindow pattern(QRect(500, 400, 200, 160));
         pattern.show();
