@@ -325,10 +325,7 @@ void frmMain::ConnectPageEvents() {
     connect(wbBrowser_, &WebBrowser::NavigateComplete2, this, &frmMain::OnNavigateComplete2);
 }
 
-void frmMain::Load() {
-    wbBrowser_->Navigate(cAddress_->currentText());
-    tTimer_->start();
-}
+void frmMain::Load() { wbBrowser_->Navigate(cAddress_->currentText()); }
 
 void frmMain::Unload() { close(); }
 

@@ -155,6 +155,11 @@ RecordedKeyState &RecordedSource() {
 
 KeyStateSource *current = nullptr;
 
+KeyPressListener &Listener() {
+    static KeyPressListener listener;
+    return listener;
+}
+
 }  // namespace
 
 QList<qint32> VirtualKeysOf(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeVirtualKey) {
@@ -215,6 +220,7 @@ void RecordedKeyState::Record(const QKeyEvent *event, bool down) {
             withoutScanCode_.unite(QSet<qint32>(codes.begin(), codes.end()));
         else if (!byScanCode_.contains(scanCode))
             byScanCode_.insert(scanCode, codes);
+        if (!codes.isEmpty()) NotifyKeyPress(codes);
         return;
     }
     // Qt's own shortcut override of a press may come without the key code,
@@ -223,6 +229,12 @@ void RecordedKeyState::Record(const QKeyEvent *event, bool down) {
 }
 
 KeyStateSource &KeyState() { return current ? *current : RecordedSource(); }
+
+void SetKeyPressListener(KeyPressListener listener) { Listener() = std::move(listener); }
+
+void NotifyKeyPress(const QList<qint32> &virtualKeys) {
+    if (Listener()) Listener()(virtualKeys);
+}
 
 void SetKeyStateSource(KeyStateSource *source) { current = source; }
 

@@ -3,13 +3,15 @@
 #include <QObject>
 #include <QSet>
 #include <QtGlobal>
+#include <functional>
 
 class QWidget;
 class QKeyEvent;
 
 // Where IsHotKeyDown learns whether a key is down. The program's source
 // records the key presses and releases of its own windows; tests may
-// install a scripted one.
+// install a scripted one. A source tells of every press it learns through
+// NotifyKeyPress, so that nothing needs to poll while no key goes down.
 class KeyStateSource {
 public:
     virtual ~KeyStateSource() = default;
@@ -17,6 +19,13 @@ public:
     // down, as far as this program's own input tells.
     virtual bool IsKeyDown(qint32 virtualKey) const = 0;
 };
+
+// Told the virtual-key codes of each key press a source learns.
+using KeyPressListener = std::function<void(const QList<qint32> &virtualKeys)>;
+// Sets the one listener (an empty function: none).
+void SetKeyPressListener(KeyPressListener listener);
+// Called by a source on every key press it learns, after recording it.
+void NotifyKeyPress(const QList<qint32> &virtualKeys);
 
 // The key-state source of the program: an application-wide event filter
 // that records key presses and releases of the program's own windows,

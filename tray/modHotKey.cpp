@@ -1,9 +1,11 @@
 #include "tray/modHotKey.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <utility>
 
 #include "app/AppState.h"
 #include "app/UiServices.h"
@@ -22,6 +24,84 @@ void MinimizeWindow(frmMain *window) {
     // tray menu cannot show it later, it is shown minimized so that it can
     // still be reached.
     if (window->isHidden() && !CanHideWindows()) window->show();
+}
+
+// The hot-key poll of one browser window. Its timer runs only while it has
+// work: from a press of the hot key until a tick finds the key up and no
+// press left unseen, so nothing wakes the program while no key goes down. A
+// press released before any tick ran waits for the next tick, which counts
+// it as the key down: a tap is never lost. A poll that finds HotKeyStatus 0
+// is deaf until its window is loaded anew.
+class HotKeyPoll : public QObject {
+public:
+    explicit HotKeyPoll(frmMain *window) : QObject(window), window_(window) {
+        Polls().append(this);
+    }
+    ~HotKeyPoll() override { Polls().removeOne(this); }
+
+    static QList<HotKeyPoll *> &Polls() {
+        static QList<HotKeyPoll *> polls;
+        return polls;
+    }
+    static HotKeyPoll *Of(const frmMain *window) {
+        for (HotKeyPoll *poll : Polls())
+            if (poll->window_ == window) return poll;
+        return nullptr;
+    }
+
+    bool IsDeaf() const { return deaf_; }
+    bool HasPress() const { return unseenPress_; }
+    bool TakePress() { return std::exchange(unseenPress_, false); }
+
+    void GoDeaf() {
+        deaf_ = true;
+        unseenPress_ = false;
+        window_->tTimer()->stop();
+    }
+
+    // A press of the hot key: the first tick runs as soon as the press has
+    // been handled, and the timer then repeats it while the key is held.
+    void Wake() {
+        if (deaf_ || window_->IsUnloaded()) return;
+        unseenPress_ = true;
+        if (window_->tTimer()->isActive()) return;
+        window_->tTimer()->start();
+        QMetaObject::invokeMethod(
+            window_, [window = window_] { HotKeyTick(window); }, Qt::QueuedConnection);
+    }
+
+private:
+    frmMain *window_;
+    bool deaf_ = false;
+    bool unseenPress_ = false;
+};
+
+// A tick of the old fixed-rate poll saw HotKeyStatus within 10 ms of any
+// change. Each turn of the event loop sees it as soon: every change is made
+// by a handler, and the loop turns before the program sleeps again.
+void DeafenIfHotKeyOff() {
+    if (App().HotKeyStatus != 0) return;
+    for (HotKeyPoll *poll : HotKeyPoll::Polls()) poll->GoDeaf();
+}
+
+void OnKeyPress(const QList<qint32> &virtualKeys) {
+    if (!virtualKeys.contains(App().HotKey)) return;
+    DeafenIfHotKeyOff();
+    for (HotKeyPoll *poll : HotKeyPoll::Polls()) poll->Wake();
+}
+
+// Starts the key-state record and the poll's watch of it and of the event
+// loop; further calls do nothing.
+void StartHotKeyPolling() {
+    static bool started = false;
+    StartKeyStateRecording();
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (started || !dispatcher) return;
+    SetKeyPressListener(&OnKeyPress);
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, &DeafenIfHotKeyOff);
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                     &DeafenIfHotKeyOff);
+    started = true;
 }
 
 }  // namespace
@@ -93,17 +173,31 @@ void RevealHiddenWindows() {
 
 void HotKeyTick(frmMain *window) {
     HandlerScope scope(window->Handlers());
+    HotKeyPoll *poll = HotKeyPoll::Of(window);
+    if (poll && poll->IsDeaf()) return;
+    const bool pressed = poll && poll->TakePress();
     const qint32 status = App().HotKeyStatus;
     if (status == 0) {
+        if (poll) poll->GoDeaf();
         window->tTimer()->stop();
         return;
     }
-    if (!IsHotKeyDown()) return;
-    window->wbBrowser()->Stop();
-    const std::optional<WindowAction> action = HotKeyAction(status);
-    if (!action) return;
-    VisitExtraWindows(*action);
-    ApplyWindowAction(window, *action);
+    if (IsHotKeyDown() || pressed) {
+        window->wbBrowser()->Stop();
+        if (const std::optional<WindowAction> action = HotKeyAction(status)) {
+            VisitExtraWindows(*action);
+            ApplyWindowAction(window, *action);
+        }
+    }
+    // The poll sleeps again once the key is up and every press was seen;
+    // the poll itself may have gone with an unloaded window meanwhile.
+    poll = HotKeyPoll::Of(window);
+    if (!IsHotKeyDown() && !(poll && poll->HasPress())) window->tTimer()->stop();
+}
+
+bool IsHotKeyPolling(const frmMain *window) {
+    const HotKeyPoll *poll = HotKeyPoll::Of(window);
+    return poll && !poll->IsDeaf() && !window->IsUnloaded();
 }
 
 void TrayHideClick(frmMain *window) {
@@ -138,7 +232,8 @@ void CloseEveryWindow() {
 }
 
 void ConnectTrayCommands(frmMain *window) {
-    StartKeyStateRecording();
+    StartHotKeyPolling();
+    new HotKeyPoll(window);
     QObject::connect(window->tTimer(), &QTimer::timeout, window, [window] { HotKeyTick(window); });
     const std::pair<QAction *, WindowAction> windowMenu[] = {
         {window->Action("mnuHide"), WindowAction::Hide},

@@ -30,8 +30,14 @@ void VisitExtraWindows(WindowAction action);
 // again: shows every hidden additional window minimized.
 void RevealHiddenWindows();
 
-// One tick of `window`'s polling timer.
+// One tick of `window`'s hot-key poll. The poll's timer runs only from a
+// press of the hot key until a tick finds the key up again; a press that
+// ended before any tick ran counts as the key down at the next tick.
 void HotKeyTick(frmMain *window);
+
+// Whether `window` still answers the hot key: loaded, and no tick of it has
+// found HotKeyStatus 0 since its load.
+bool IsHotKeyPolling(const frmMain *window);
 
 // The tray menu's Hide, Show and Close, used on the main window `window`.
 void TrayHideClick(frmMain *window);
@@ -44,7 +50,8 @@ void TrayCloseClick(frmMain *window);
 // the program closed.
 void CloseEveryWindow();
 
-// Connects the polling timer, the Window menu's Hide, Show, Minimize and
-// Unload and the tray menu's Hide, Show and Close of `window`; once the main
-// window's unload step has run, the hidden windows are revealed.
+// Starts the hot-key poll of `window` and connects its timer, the Window
+// menu's Hide, Show, Minimize and Unload and the tray menu's Hide, Show and
+// Close of `window`; once the main window's unload step has run, the hidden
+// windows are revealed.
 void ConnectTrayCommands(frmMain *window);

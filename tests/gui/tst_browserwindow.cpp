@@ -28,6 +28,7 @@
 #include "tests/support/PageScript.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
+#include "tray/modHotKey.h"
 
 namespace {
 
@@ -118,7 +119,9 @@ private slots:
         QCOMPARE(w->cAddress()->height(), 21);
         QVERIFY(w->pbSysTray()->isHidden());
         QCOMPARE(w->tTimer()->interval(), 10);
-        QVERIFY(w->tTimer()->isActive());
+        // Polling, with its timer asleep until the hot key goes down.
+        QVERIFY(IsHotKeyPolling(w));
+        QVERIFY(!w->tTimer()->isActive());
         // The design size is the outer size, once the window is framed; at a
         // scale where it is larger than the screen (run so on two monitors),
         // the window fits the screen, its title bar on it.

@@ -27,6 +27,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/XTools.h"
 #include "tray/KeyState.h"
+#include "tray/modHotKey.h"
 
 // The options window filling its controls from the settings, storing them
 // back, checking the history file it is given; the About window; and the
@@ -626,7 +627,7 @@ private slots:
     void appliedHotKeyTakesEffect() {
         SetState({false, 27, 0, 1});
         const QPointer<frmMain> main = ShowMainWindow();
-        QTRY_VERIFY(!main->tTimer()->isActive());
+        QTRY_VERIFY(!IsHotKeyPolling(main));
 
         QPointer<frmOptions> options = OpenOptions();
         ClickTab(options, 1);
@@ -643,7 +644,7 @@ private slots:
         QPointer<frmMain> later = App().ExtraWindows[1].window;
         QVERIFY(later);
         QVERIFY(QTest::qWaitForWindowExposed(later));
-        QVERIFY(later->tTimer()->isActive());
+        QVERIFY(IsHotKeyPolling(later));
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main));
         QVERIFY(XDoToolWithEvents({QStringLiteral("keydown"), QStringLiteral("a")}));
@@ -651,7 +652,7 @@ private slots:
         QVERIFY(XDoToolWithEvents({QStringLiteral("keyup"), QStringLiteral("a")}));
         QTRY_VERIFY(!KeyState().IsKeyDown(65));
         QVERIFY(!main->isMinimized());
-        QVERIFY(!main->tTimer()->isActive());
+        QVERIFY(!IsHotKeyPolling(main));
     }
 
     // With the focus in a dialog the hot key still acts on the browser

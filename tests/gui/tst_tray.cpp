@@ -189,9 +189,51 @@ private slots:
         QTRY_VERIFY(main_->isHidden() && extra_[0]->isHidden());
         QVERIFY(XDoToolWithEvents({QStringLiteral("keyup"), QStringLiteral("Escape")}));
         main_->Action("mnuSysTrayShow")->trigger();
-        QSignalSpy ticks(main_->tTimer(), &QTimer::timeout);
-        QTRY_VERIFY(ticks.count() > 10);
+        QVERIFY(QTest::qWaitForWindowExposed(main_));
+        QVERIFY(QTest::qWaitForWindowExposed(extra_[0]));
+        QVERIFY(!KeyState().IsKeyDown(Escape));
+        QTRY_VERIFY(!main_->tTimer()->isActive() && !extra_[0]->tTimer()->isActive());
         QVERIFY(main_->isVisible() && extra_[0]->isVisible());
+    }
+
+    // A quick tap (xdotool's press and release 12 ms apart, often between
+    // two ticks) hides every window, each time, and the polls sleep again.
+    void tapHidesEveryWindow_data() {
+        QTest::addColumn<int>("extraCount");
+        QTest::newRow("one window") << 0;
+        QTest::newRow("four windows") << 3;
+    }
+
+    void tapHidesEveryWindow() {
+        QFETCH(int, extraCount);
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("hiding needs a notification area");
+        LoadWindows(extraCount);
+        QList<QPointer<frmMain>> windows = extra_;
+        windows << main_;
+        for (int tap = 0; tap < 10; ++tap) {
+            Focus(main_);
+            QVERIFY(XDoToolWithEvents({QStringLiteral("key"), QStringLiteral("Escape")}));
+            for (const QPointer<frmMain> &window : windows) QTRY_VERIFY(window->isHidden());
+            for (const QPointer<frmMain> &window : windows)
+                QTRY_VERIFY(!window->tTimer()->isActive());
+            main_->Action("mnuSysTrayShow")->trigger();
+            for (const QPointer<frmMain> &window : windows)
+                QVERIFY(QTest::qWaitForWindowExposed(window));
+        }
+    }
+
+    // A press released before any tick ran still counts as one tick with
+    // the key down, in every polling window.
+    void pressReleasedBeforeATickCounts() {
+        ScriptedKeyState keys;
+        App().HotKeyStatus = 1;
+        LoadWindows(3);
+        keys.Press(Escape);
+        keys.Release(Escape);
+        QTRY_VERIFY(main_->isMinimized());
+        for (const QPointer<frmMain> &window : extra_) QVERIFY(window->isMinimized());
+        QCOMPARE(log_->Of(QStringLiteral("minimize")).mid(0, 4), (QStringList{"1", "2", "3", "M"}));
+        QTRY_VERIFY(!main_->tTimer()->isActive());
     }
 
     // Held down, the key repeats the action on every tick: a window
@@ -200,27 +242,37 @@ private slots:
         ScriptedKeyState keys;
         App().HotKeyStatus = 1;
         LoadWindows(3);
-        keys.down.insert(Escape);
+        keys.Press(Escape);
         QTRY_VERIFY(main_->isMinimized());
         for (const QPointer<frmMain> &window : extra_) QVERIFY(window->isMinimized());
         extra_[1]->showNormal();
         QTRY_VERIFY(extra_[1]->isMinimized());
-        keys.down.clear();
+        keys.Release(Escape);
         QVERIFY(main_ && extra_[0] && extra_[1] && extra_[2]);
         QCOMPARE(log_->Of(QStringLiteral("unload")), QStringList());
     }
 
-    // Status 0 switches a window's polling off for good, while a window
-    // loaded later polls again.
+    // Status 0 switches a window's polling off for good, whether it held at
+    // the load or came after it, and turning the key on again before the
+    // next press leaves it off; a window loaded later polls again.
+    void statusZeroLeavesWindowDeaf_data() {
+        QTest::addColumn<bool>("offAtLoad");
+        QTest::newRow("off at load") << true;
+        QTest::newRow("off after load") << false;
+    }
+
     void statusZeroLeavesWindowDeaf() {
-        App().HotKeyStatus = 0;
+        QFETCH(bool, offAtLoad);
+        App().HotKeyStatus = offAtLoad ? 0 : 2;
         LoadWindows(0);
-        QTRY_VERIFY(!main_->tTimer()->isActive());
+        QVERIFY(IsHotKeyPolling(main_) != offAtLoad);
+        App().HotKeyStatus = 0;
+        QTRY_VERIFY(!IsHotKeyPolling(main_));
         App().HotKeyStatus = 2;
         OpenExtraWindow(main_->cAddress(), 0);
         QPointer<frmMain> later = App().ExtraWindows[1].window;
         QVERIFY(QTest::qWaitForWindowExposed(later));
-        QVERIFY(later->tTimer()->isActive());
+        QVERIFY(IsHotKeyPolling(later));
         // The key goes to the deaf window; the later one, hidden, keeps
         // polling and seeing it down.
         Focus(main_);
@@ -231,7 +283,7 @@ private slots:
         QTRY_VERIFY(laterTicks.count() > ticks + 5);
         QVERIFY(KeyState().IsKeyDown(Escape));
         QVERIFY(main_->isVisible());
-        QVERIFY(!main_->tTimer()->isActive());
+        QVERIFY(!IsHotKeyPolling(main_) && !main_->tTimer()->isActive());
     }
 
     // A status outside 0 to 3 makes the key stop the page and nothing else.
@@ -285,16 +337,16 @@ private slots:
             main_->Action("mnuSysTrayClose")->trigger();
         } else {
             App().HotKeyStatus = command.toInt();
-            keys.down.insert(Escape);
+            keys.Press(Escape);
             QTRY_VERIFY(!main_ || main_->isHidden() || main_->isMinimized());
-            keys.down.clear();
+            keys.Release(Escape);
         }
         QPointer<frmMain> slot = App().ExtraWindows[2].window;
         QVERIFY(App().ExtraWindows[2].filled);
         QCOMPARE(bool(slot), reloaded);
         if (!reloaded) return;
         QCOMPARE(slot->isVisible(), visible);
-        QVERIFY(slot->tTimer()->isActive());
+        QVERIFY(IsHotKeyPolling(slot));
         if (command == QLatin1String("1")) QVERIFY(slot->isMinimized());
     }
 
@@ -307,9 +359,9 @@ private slots:
         QVERIFY(main_->isHidden());
         main_->Action("mnuSysTrayShow")->trigger();
         QVERIFY(main_->isVisible());
-        keys.down.insert(Escape);
+        keys.Press(Escape);
         QTRY_VERIFY(main_->isHidden());
-        keys.down.clear();
+        keys.Release(Escape);
         QCOMPARE(ui_->doEventsCalls, 0);
     }
 

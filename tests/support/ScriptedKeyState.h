@@ -12,5 +12,12 @@ public:
     ~ScriptedKeyState() override { SetKeyStateSource(nullptr); }
     bool IsKeyDown(qint32 virtualKey) const override { return down.contains(virtualKey); }
 
+    // The key goes down, and the source tells of the press as input would.
+    void Press(qint32 virtualKey) {
+        down.insert(virtualKey);
+        NotifyKeyPress({virtualKey});
+    }
+    void Release(qint32 virtualKey) { down.remove(virtualKey); }
+
     QSet<qint32> down;
 };
