@@ -1,9 +1,12 @@
 // Hot-key latency seen from inside the program: starts it as its entry
 // point does (settings beside this executable: HotKey 27, HotKeyStatus 2),
 // opens three additional windows, then presses Escape through the X server
-// with xdotool, again and again. Each round timestamps the key event's
-// arrival, the first tick that sees the key down, and the moment the last
-// of the four windows is hidden; the tray's Show brings them back.
+// with xdotool, again and again: by turns a quick tap (`xdotool key`) and a
+// press held until the windows are gone. Each round timestamps the key
+// event's arrival and the moment the last of the four windows is hidden; the
+// tray's Show brings them back. Prints the times in milliseconds, a line
+// "tap ..." and a line "hold ...", and "missed N": the taps that hid nothing
+// within a second.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -27,22 +30,18 @@
 
 namespace {
 
-constexpr double TickMs = 10.0;
-
 QElapsedTimer clock_;
 
 // Times of one round, in nanoseconds of clock_; 0 until seen.
 struct Round {
     qint64 arrived = 0;
-    qint64 seen = 0;
     qint64 hidden = 0;
     int hiddenWindows = 0;
 };
 Round round_;
 
-// Watches the key events of the application, the hiding of the browser
-// windows and the ticks of their timers (a QTimer gets its timer event just
-// before it runs the tick).
+// Watches the key events of the application and the hiding of the browser
+// windows.
 class Probe : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
@@ -52,11 +51,6 @@ protected:
             case QEvent::ShortcutOverride:
                 if (!round_.arrived && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
                     round_.arrived = now;
-                break;
-            case QEvent::Timer:
-                if (round_.arrived && !round_.seen &&
-                    watched->objectName() == QLatin1String("tTimer") && IsHotKeyDown())
-                    round_.seen = now;
                 break;
             case QEvent::Hide:
                 if (qobject_cast<frmMain *>(watched) && !event->spontaneous() &&
@@ -94,9 +88,10 @@ bool XDoTool(const QStringList &arguments) {
     std::_Exit(1);
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+void Print(const char *label, const std::vector<double> &values) {
+    std::printf("%s", label);
+    for (const double value : values) std::printf(" %.2f", value);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -127,8 +122,10 @@ int main(int argc, char **argv) {
         });
     };
 
-    std::vector<double> toSeen, toHidden;
-    for (int i = 0; i < rounds; ++i) {
+    std::vector<double> taps, holds;
+    int missed = 0;
+    for (int i = 0; i < 2 * rounds; ++i) {
+        const bool tap = i % 2 == 0;
         if (!WaitUntil(allShown)) Fail("windows not shown");
         XDoTool({"windowactivate", "--sync", QString::number(main->winId())});
         if (!WaitUntil([&] { return QGuiApplication::focusWindow() == main->windowHandle(); }))
@@ -139,12 +136,16 @@ int main(int argc, char **argv) {
         while (!idle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         round_ = Round{};
         QProcess press;
-        press.start(QStringLiteral("xdotool"), {"keydown", "Escape"});
-        if (!WaitUntil([] { return round_.hidden != 0; }, 5000)) Fail("windows not hidden");
+        press.start(QStringLiteral("xdotool"), {tap ? "key" : "keydown", "Escape"});
+        const bool hidden = WaitUntil([] { return round_.hidden != 0; }, tap ? 1000 : 5000);
         press.waitForFinished();
-        XDoTool({"keyup", "Escape"});
-        toSeen.push_back((round_.seen - round_.arrived) / 1e6);
-        toHidden.push_back((round_.hidden - round_.arrived) / 1e6);
+        if (!tap) XDoTool({"keyup", "Escape"});
+        if (!hidden) {
+            if (!tap) Fail("windows not hidden by a held key");
+            ++missed;
+            continue;
+        }
+        (tap ? taps : holds).push_back((round_.hidden - round_.arrived) / 1e6);
         // The release went to another window once ours were hidden; the
         // record of the key ends when the program learns that it lost the
         // focus (the tray menu takes it too). Show before that would hide
@@ -153,14 +154,9 @@ int main(int argc, char **argv) {
         TrayShowClick(main);
     }
 
-    const double seen = Median(toSeen), hidden = Median(toHidden);
-    const double worst = *std::max_element(toHidden.begin(), toHidden.end());
-    std::printf("key arrival to first tick seeing it: median %.2f ms (%.2f ticks)\n", seen,
-                seen / TickMs);
-    std::printf(
-        "key arrival to 4th window hidden:    median %.2f ms (%.2f ticks), "
-        "worst %.2f ms (%.2f ticks) over %d presses\n",
-        hidden, hidden / TickMs, worst, worst / TickMs, rounds);
+    Print("tap", taps);
+    Print("hold", holds);
+    std::printf("missed %d\n", missed);
     std::fflush(stdout);
     // Leaves without unloading: nothing is saved, and the engine's teardown
     // is no part of what is measured.

@@ -25,9 +25,10 @@ start_xvfb() {
   export DISPLAY=":$n"
 }
 
+# start_display [WxHxDEPTH]: the screen is 1280x1024x24 unless given.
 start_display() {
   [ -n "${DISPLAY:-}" ] && return 0
-  start_xvfb 1280x1024x24 || return 1
+  start_xvfb "${1:-1280x1024x24}" || return 1
   local i
   openbox >/dev/null 2>&1 &
   WEBVANE_DISPLAY_PIDS+=($!)
