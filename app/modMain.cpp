@@ -39,7 +39,6 @@ void Main() {
     PrepareFile(executableDir, app.AppPath, QLatin1String(SettingsFileName));
 
     app.MainWindow = NewBrowserWindow();
-    app.MainWindow->Load();
     AddTrayIcon(app.MainWindow->pbSysTray(), QStringLiteral("Webvane"));
 
     LoadSettings();
@@ -49,5 +48,10 @@ void Main() {
     // Widget positions and sizes are always pixels here, so the main window
     // needs no change of scale unit.
     Ui().DoEvents();
-    if (app.MainWindow) app.MainWindow->show();
+    if (!app.MainWindow) return;
+    // The window shows at once, with its bars and an empty page area; its
+    // load step then sends the page to its first address, and the web
+    // engine starts once the window has been painted.
+    app.MainWindow->show();
+    app.MainWindow->Load();
 }

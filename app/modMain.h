@@ -4,8 +4,9 @@
 
 class frmMain;
 
-// Starts the program: fixes where its files live, creates the main window, reads
-// the settings and the history, and shows the main window.
+// Starts the program: fixes where its files live, creates the main window,
+// reads the settings and the history, shows the main window and loads its
+// first page.
 void Main();
 
 // Makes a browser window with every feature's commands wired into it. Every

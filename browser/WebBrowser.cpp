@@ -23,6 +23,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <optional>
+#include <utility>
 
 #include "app/AppState.h"
 #include "app/Forms.h"
@@ -263,6 +264,20 @@ private:
 };
 
 WebBrowser::WebBrowser(QWidget *parent) : QWidget(parent), frameToken_(RandomToken()) {
+    // Until the engine's view comes, the page area is an empty white page.
+    setAutoFillBackground(true);
+    QPalette blank = palette();
+    blank.setColor(QPalette::Window, Qt::white);
+    setPalette(blank);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+// Makes the engine's view and page and sends the page to the address it was
+// given meanwhile. The engine starts here, with the first page.
+void WebBrowser::Attach() {
+    if (attached_) return;
+    attached_ = true;
     view_ = new QWebEngineView(this);
     page_ = new Page(this);
     page_->scripts().insert(FrameScript(frameToken_));
@@ -272,15 +287,25 @@ WebBrowser::WebBrowser(QWidget *parent) : QWidget(parent), frameToken_(RandomTok
         qAddPostRoutine(&WebBrowser::ReleasePages);
     }
     view_->setPage(page_);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
+    layout()->addWidget(view_);
 
     connect(page_, &QWebEnginePage::loadStarted, this, &WebBrowser::OnLoadStarted);
     connect(page_, &QWebEnginePage::loadProgress, this, &WebBrowser::OnLoadProgress);
     connect(page_, &QWebEnginePage::loadFinished, this, &WebBrowser::OnLoadFinished);
     connect(page_, &QWebEnginePage::titleChanged, this, &WebBrowser::OnTitleChanged);
     connect(page_, &QWebEnginePage::urlChanged, this, &WebBrowser::OnUrlChanged);
+    if (pendingUrl_.isValid()) page_->load(std::exchange(pendingUrl_, QUrl()));
+}
+
+QWebEngineView *WebBrowser::view() {
+    Attach();
+    return view_;
+}
+
+// The window is on screen with its empty page area: now the engine starts.
+void WebBrowser::paintEvent(QPaintEvent *event) {
+    QWidget::paintEvent(event);
+    if (!attached_ && pendingUrl_.isValid()) QTimer::singleShot(0, this, &WebBrowser::Attach);
 }
 
 WebBrowser::~WebBrowser() {
@@ -315,26 +340,40 @@ void WebBrowser::Navigate(const QString &address) {
         qCWarning(WebvaneLog) << "address refused:" << text;
         return;
     }
+    // A window on screen but not yet painted shows first; a backstop starts
+    // the engine should no paint come (the window minimized or hidden again
+    // at once).
+    if (!attached_ && window()->isVisible() && !window()->isMinimized()) {
+        pendingUrl_ = url;
+        QTimer::singleShot(500, this, &WebBrowser::Attach);
+        return;
+    }
+    Attach();
     if (page_) page_->load(url);
 }
 
 void WebBrowser::GoBack() {
+    Attach();
     if (page_) page_->triggerAction(QWebEnginePage::Back);
 }
 
 void WebBrowser::GoForward() {
+    Attach();
     if (page_) page_->triggerAction(QWebEnginePage::Forward);
 }
 
 void WebBrowser::GoHome() {
+    Attach();
     if (page_) page_->load(QUrl(HomeAddress()));
 }
 
 void WebBrowser::Stop() {
+    Attach();
     if (page_) page_->triggerAction(QWebEnginePage::Stop);
 }
 
 void WebBrowser::Refresh() {
+    Attach();
     if (page_) page_->triggerAction(QWebEnginePage::Reload);
 }
 

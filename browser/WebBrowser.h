@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 class QWebEnginePage;
@@ -48,10 +49,19 @@ public:
     QString LocationURL() const;
     QString LocationName() const;
 
-    QWebEngineView *view() const { return view_; }
+    // The engine's view of the page; asking for it starts the engine.
+    QWebEngineView *view();
+    // Whether the engine's view and page exist. A control navigated while
+    // its window is on screen but not yet painted waits for that paint, so
+    // the window shows before the engine starts; everything else that needs
+    // the page starts the engine at once.
+    bool IsEngineAttached() const { return attached_; }
 
     // The address GoHome loads.
     static QString HomeAddress();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 signals:
     void ProgressChange(qint32 progress, qint32 progressMax);
@@ -61,6 +71,7 @@ signals:
 private:
     class Page;
 
+    void Attach();
     void OnLoadStarted();
     void OnLoadProgress(int progress);
     void OnLoadFinished();
@@ -75,6 +86,8 @@ private:
 
     QWebEngineView *view_ = nullptr;
     Page *page_ = nullptr;
+    bool attached_ = false;                        // view_ and page_ made (page_ goes at the end)
+    QUrl pendingUrl_;                              // navigated to before the engine was attached
     QString frameToken_;                           // what this control's frame script reports
     bool loading_ = false;                         // between loadStarted and loadFinished
     bool completeReported_ = false;                // ProgressChange(max, max) sent for this load

@@ -122,6 +122,31 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(browser->LocationName(), QStringLiteral("Page One"), kWait);
     }
 
+    // A control navigated while its window is on screen but not yet painted
+    // shows an empty page area first and starts the engine after that paint;
+    // one whose window is not shown starts it at once. The page loads
+    // either way.
+    void engineStartsOnceTheWindowIsPainted_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("window shown") << true;
+        QTest::newRow("window not shown") << false;
+    }
+
+    void engineStartsOnceTheWindowIsPainted() {
+        QFETCH(bool, shown);
+        WebBrowser fresh;
+        fresh.resize(320, 240);
+        if (shown) fresh.show();
+        QSignalSpy progress(&fresh, &WebBrowser::ProgressChange);
+        fresh.Navigate(Fixture("page1.html"));
+        QCOMPARE(fresh.IsEngineAttached(), !shown);
+        if (shown) QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        QTRY_VERIFY(fresh.IsEngineAttached());
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toInt() == 100,
+                                 kWait);
+        QCOMPARE(fresh.LocationURL(), FixtureUrl("page1.html"));
+    }
+
     // The caption handler reads LocationName on a completed load; a title
     // that arrives later brings one more completed load report.
     void completionShowsFinalTitle_data() {
