@@ -305,6 +305,7 @@ QWebEngineView *WebBrowser::view() {
 // The window is on screen with its empty page area: now the engine starts.
 void WebBrowser::paintEvent(QPaintEvent *event) {
     QWidget::paintEvent(event);
+    painted_ = true;
     if (!attached_ && pendingUrl_.isValid()) QTimer::singleShot(0, this, &WebBrowser::Attach);
 }
 
@@ -343,7 +344,7 @@ void WebBrowser::Navigate(const QString &address) {
     // A window on screen but not yet painted shows first; a backstop starts
     // the engine should no paint come (the window minimized or hidden again
     // at once).
-    if (!attached_ && window()->isVisible() && !window()->isMinimized()) {
+    if (!attached_ && !painted_ && window()->isVisible() && !window()->isMinimized()) {
         pendingUrl_ = url;
         QTimer::singleShot(500, this, &WebBrowser::Attach);
         return;

@@ -88,6 +88,7 @@ private:
     Page *page_ = nullptr;
     bool attached_ = false;                        // view_ and page_ made (page_ goes at the end)
     QUrl pendingUrl_;                              // navigated to before the engine was attached
+    bool painted_ = false;                         // the empty page area has been on screen
     QString frameToken_;                           // what this control's frame script reports
     bool loading_ = false;                         // between loadStarted and loadFinished
     bool completeReported_ = false;                // ProgressChange(max, max) sent for this load

@@ -124,22 +124,30 @@ private slots:
 
     // A control navigated while its window is on screen but not yet painted
     // shows an empty page area first and starts the engine after that paint;
-    // one whose window is not shown starts it at once. The page loads
-    // either way.
+    // one whose window is not shown, or was painted already, starts it at
+    // once. The page loads either way.
     void engineStartsOnceTheWindowIsPainted_data() {
         QTest::addColumn<bool>("shown");
-        QTest::newRow("window shown") << true;
-        QTest::newRow("window not shown") << false;
+        QTest::addColumn<bool>("paintedBefore");
+        QTest::newRow("window not shown") << false << false;
+        QTest::newRow("window shown, not yet painted") << true << false;
+        QTest::newRow("window painted before") << true << true;
     }
 
     void engineStartsOnceTheWindowIsPainted() {
         QFETCH(bool, shown);
+        QFETCH(bool, paintedBefore);
         WebBrowser fresh;
         fresh.resize(320, 240);
         if (shown) fresh.show();
+        if (paintedBefore) {
+            // The window paints its first frame as it is exposed.
+            QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+            QVERIFY(!fresh.IsEngineAttached());
+        }
         QSignalSpy progress(&fresh, &WebBrowser::ProgressChange);
         fresh.Navigate(Fixture("page1.html"));
-        QCOMPARE(fresh.IsEngineAttached(), !shown);
+        QCOMPARE(fresh.IsEngineAttached(), !shown || paintedBefore);
         if (shown) QVERIFY(QTest::qWaitForWindowExposed(&fresh));
         QTRY_VERIFY(fresh.IsEngineAttached());
         QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toInt() == 100,
