@@ -76,9 +76,10 @@ private:
     bool unseenPress_ = false;
 };
 
-// A tick of the old fixed-rate poll saw HotKeyStatus within 10 ms of any
-// change. Each turn of the event loop sees it as soon: every change is made
-// by a handler, and the loop turns before the program sleeps again.
+// Every poll that would tick while HotKeyStatus is 0 goes deaf. The status
+// changes only in handlers, and the event loop turns before the program
+// sleeps again: a look at each turn sees a change as soon as a 10 ms tick
+// would, and costs nothing while the program sleeps.
 void DeafenIfHotKeyOff() {
     if (App().HotKeyStatus != 0) return;
     for (HotKeyPoll *poll : HotKeyPoll::Polls()) poll->GoDeaf();
