@@ -24,7 +24,13 @@ struct AppState {
     static constexpr int RegistrySlots = 129;
     static constexpr int MaxExtraWindows = 3;
 
-    QString AppPath;  // directory of the executable, ending in the path separator
+    // Where the settings and history files live, ending in the path
+    // separator: the program's directory, or the configuration directory
+    // when the program's own takes no new files.
+    QString AppPath;
+    // The directory of the executable, ending in the path separator: where
+    // the file dialogs start and relative addresses lead.
+    QString ProgramDir;
     QString HistoryFile;
     bool UpdateHistory = false;
     qint32 HotKey = 0;

@@ -35,6 +35,7 @@ frmMain *NewBrowserWindow() {
 void Main() {
     AppState &app = App();
     const QString executableDir = ExecutableDirectory(QCoreApplication::applicationDirPath());
+    app.ProgramDir = executableDir;
     app.AppPath = FilesDirectory(executableDir);
     PrepareFile(executableDir, app.AppPath, QLatin1String(SettingsFileName));
 

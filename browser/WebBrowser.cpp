@@ -336,7 +336,7 @@ void WebBrowser::ReleasePages() {
 void WebBrowser::Navigate(const QString &address) {
     const QString text = address.trimmed();
     if (text.isEmpty()) return;
-    const QUrl url = QUrl::fromUserInput(text, App().AppPath);
+    const QUrl url = QUrl::fromUserInput(text, App().ProgramDir);
     if (!url.isValid()) {
         qCWarning(WebvaneLog) << "address refused:" << text;
         return;

@@ -438,7 +438,7 @@ void frmMain::OpenFile() {
     request.title = QStringLiteral("Open...");
     request.filter = QStringLiteral("Web Page (*.htm; *.html)|*.htm;*.html|All Files (*.*)|*.*");
     request.flags = 4;
-    request.initialDir = QDir::cleanPath(App().AppPath);
+    request.initialDir = QDir::cleanPath(App().ProgramDir);
     const QString fileName = Ui().ShowFileDialog(request, this);
     if (fileName.isEmpty() || unloaded_) return;
     wbBrowser_->Navigate(fileName);

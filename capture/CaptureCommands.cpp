@@ -61,7 +61,7 @@ FileDialogRequest SavePictureRequest() {
     request.title = QStringLiteral("Save Picture As...");
     request.filter = QStringLiteral("Bitmap Image (*.bmp)|*.bmp");
     request.flags = 4;
-    request.initialDir = QDir::cleanPath(App().AppPath);
+    request.initialDir = QDir::cleanPath(App().ProgramDir);
     request.confirmOverwrite = false;
     return request;
 }

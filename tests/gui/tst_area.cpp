@@ -576,6 +576,10 @@ private slots:
         // Dragged up and to the left over the pattern's lower right quadrant.
         Drag(area, corner + QPoint(190, 150), corner + QPoint(110, 90));
         ui_->fileAnswers << dir_.filePath("area.bmp");
+        // The settings may live elsewhere; the dialog starts beside the program.
+        QTemporaryDir files;
+        App().ProgramDir = dir_.path() + '/';
+        App().AppPath = files.path() + '/';
         area.Command1->click();
         QCOMPARE(ui_->fileCalls.size(), 1);
         QCOMPARE(ui_->fileCalls[0].title, QString("Save Picture As..."));

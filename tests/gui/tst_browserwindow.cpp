@@ -581,6 +581,10 @@ private slots:
         frmMain *w = OpenMain();
         QVERIFY(w);
         QTRY_COMPARE(w->wbBrowser()->LocationURL(), QStringLiteral("about:blank"));
+        // The settings may live elsewhere; the dialog starts beside the program.
+        QTemporaryDir files;
+        App().ProgramDir = dir_.path() + QLatin1Char('/');
+        App().AppPath = files.path() + QLatin1Char('/');
         w->Action("mnuOpen")->trigger();  // cancelled
         QCOMPARE(ui.fileCalls.size(), 1);
         const FileDialogRequest &request = ui.fileCalls[0];

@@ -229,6 +229,10 @@ private slots:
         ui.useRealActiveWindow = false;
         ui.activeWindow = &window;
         ui.fileAnswers << PathOf("form");
+        // The settings may live elsewhere; the dialog starts beside the program.
+        QTemporaryDir files;
+        App().ProgramDir = dir_.path() + '/';
+        App().AppPath = files.path() + '/';
         window.Action("mnuActiveWindow")->trigger();
 
         QCOMPARE(ui.fileCalls.size(), 1);

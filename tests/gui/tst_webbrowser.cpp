@@ -601,7 +601,10 @@ private slots:
             text->replace("PORT", server.Address());
             text->replace("NUMBER", QString::number(server.serverPort()));
         }
-        App().AppPath = FixtureDir();
+        // The settings may live elsewhere; relative paths start beside the program.
+        QTemporaryDir files;
+        App().ProgramDir = FixtureDir();
+        App().AppPath = files.path() + '/';
         QSignalSpy completed(browser.get(), &WebBrowser::NavigateComplete2);
         QVERIFY(Load(typed));
         QCOMPARE(completed.size(), 1);
