@@ -8,6 +8,8 @@ WEBVANE_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 libgl-dev
   qt6-image-formats-plugins fonts-dejavu-core
+  # Qt's platform for Wayland sessions.
+  qt6-wayland
   xvfb xauth openbox trayer xdotool x11-utils
   # The screen read through X shared memory (xcb and its MIT-SHM binding),
   # the pointer's device positions (XInput 2), and a nested X server with
