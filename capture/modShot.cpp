@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "app/TextFile.h"
+#include "capture/PortalCapture.h"
 #include "capture/ScreenGrab.h"
 
 namespace {
@@ -108,6 +109,8 @@ void Picture::PutOnClipboard() const {
 
 Picture CaptureWindow(const QWidget *window, bool clientArea, int left, int top, int width,
                       int height) {
+    if (OnWaylandSession())
+        return CaptureOnWayland(window, clientArea, QRect(left, top, width, height));
     const QPoint origin = window ? WindowCorner(window, clientArea) : DesktopRect().topLeft();
     return GrabRect(QRect(origin + QPoint(left, top), QSize(width, height)));
 }

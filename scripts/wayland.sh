@@ -89,6 +89,9 @@ output HEADLESS-1 resolution $WEBVANE_WAYLAND_OUTPUT position 0 0 bg #204060 sol
 xwayland disable
 default_border none
 focus_follows_mouse no
+# Windows keep the size they ask for, and one coming or going leaves the
+# others as they are.
+for_window [title=".*"] floating enable
 EOF
   [ "$(id -u)" -eq 0 ] && chown -R "$WEBVANE_WAYLAND_USER:" "$dir"
   chmod 700 "$dir"

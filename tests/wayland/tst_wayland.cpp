@@ -1,0 +1,162 @@
+#include <QAction>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+#include <memory>
+
+#include "app/AppState.h"
+#include "browser/WebBrowser.h"
+#include "browser/frmMain.h"
+#include "capture/CaptureCommands.h"
+#include "capture/frmArea.h"
+#include "capture/modShot.h"
+#include "tests/gui/PatternWindow.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TestMain.h"
+#include "tests/wayland/WaylandTools.h"
+
+namespace {
+
+// True once grim sees the pattern window's four colours where sway put it.
+bool PatternOnScreen(const PatternWindow &window) {
+    const QRect place = SwayWindowRect(window.windowTitle());
+    const QImage shot = GrimShot();
+    if (place.isEmpty() || shot.isNull() || place.size() != window.size()) return false;
+    const int w = window.width(), h = window.height();
+    for (const QPoint p :
+         {QPoint(2, 2), QPoint(w - 3, 2), QPoint(2, h - 3), QPoint(w - 3, h - 3)}) {
+        const QPoint at = place.topLeft() + p;
+        if (PixelColour(shot, at.x(), at.y()) != window.ColourAt(p.x(), p.y())) return false;
+    }
+    return true;
+}
+
+void Mouse(frmArea &area, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
+           QPoint at) {
+    QMouseEvent event(type, QPointF(at), QPointF(area.Image1->mapToGlobal(at)), button, held,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(area.Image1, &event);
+}
+
+// A drag over the area window's picture, in its pixels.
+void Drag(frmArea &area, QPoint from, QPoint to) {
+    Mouse(area, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
+    Mouse(area, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+    Mouse(area, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+}
+
+}  // namespace
+
+// Capture on a headless sway session through the desktop portal, compared
+// with what grim reads from the compositor.
+class WaylandTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ScriptedUiServices> ui_;
+
+    QString PathOf(const QString &name) const { return dir_.filePath(name); }
+
+private slots:
+    void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QString("wayland")); }
+    void init() {
+        ResetAppState();
+        App().AppPath = dir_.path() + '/';
+        ui_ = std::make_unique<ScriptedUiServices>();
+    }
+    void cleanup() {
+        if (QPointer<frmArea> area = AreaShotWindow()) {
+            area->close();
+            QTRY_VERIFY(!area);
+        }
+        ui_.reset();
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+    }
+
+    void screenCaptureEqualsWhatTheCompositorShows() {
+        PatternWindow window(QRect(0, 0, 400, 300));
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(PatternOnScreen(window), 20000);
+        const QImage before = GrimShot();
+        const Picture picture = CaptureScreen();
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        QCOMPARE(picture.size(), screen->size());
+        QVERIFY(SameColours(picture.pixels(), before));
+        QVERIFY(!AllBlack(picture.pixels()));
+
+        // The Screen command saves that picture.
+        ui_->fileAnswers.enqueue(PathOf("screen.bmp"));
+        CaptureScreenAndSave();
+        QVERIFY(SameColours(QImage(PathOf("screen.bmp")), before));
+        // The portal's file is read and taken away.
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/out.png")));
+    }
+
+    // The browser window draws itself into the picture: its own pixels from
+    // its corner, black past its edges.
+    void formCaptureHoldsTheWindowsPixels() {
+        frmMain *window = new frmMain;
+        window->Load();
+        window->show();
+        window->wbBrowser->Navigate(
+            QUrl::fromLocalFile(QStringLiteral(WEBVANE_FIXTURES "/web/page1.html")).toString());
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle().startsWith(QLatin1String("Page One")), true,
+                                  20000);
+        QTRY_VERIFY(QGuiApplication::focusWindow() == window->windowHandle());
+        QRect place;
+        QTRY_VERIFY((place = SwayWindowRect(window->windowTitle())).size() == window->size());
+        QTest::qWait(500);
+
+        ui_->fileAnswers.enqueue(PathOf("form.bmp"));
+        CaptureActiveWindowAndSave();
+        const QImage saved(PathOf("form.bmp"));
+        const QSize inner = window->innerArea()->size();
+        QCOMPARE(saved.size(), inner + QSize(8, 46));
+        const QRect own = QRect(QPoint(), window->size()) & saved.rect();
+        QVERIFY(!AllBlack(saved.copy(own)));
+        // A blinking caret may differ from one reading to the next.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            SameColours(saved.copy(own),
+                        GrimShot().copy(place & QRect(place.topLeft(), own.size()))),
+            10000);
+        if (saved.width() > window->width())
+            QVERIFY(AllBlack(
+                saved.copy(window->width(), 0, saved.width() - window->width(), saved.height())));
+        if (saved.height() > window->height())
+            QVERIFY(AllBlack(
+                saved.copy(0, window->height(), saved.width(), saved.height() - window->height())));
+        window->Unload();
+    }
+
+    // The area window's frozen picture is the screen; the dragged rectangle
+    // is saved from the screen as it stands once the window is gone.
+    void areaWindowHoldsTheScreenAndTheDraggedRectangle() {
+        PatternWindow window(QRect(0, 0, 400, 300));
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(PatternOnScreen(window), 20000);
+        const QImage before = GrimShot();
+        ShowAreaShot();
+        QPointer<frmArea> area = AreaShotWindow();
+        QVERIFY(area);
+        QVERIFY(QTest::qWaitForWindowExposed(area));
+        QVERIFY(SameColours(area->Image1->pixmap().toImage(), before));
+
+        Drag(*area, QPoint(30, 20), QPoint(230, 170));
+        ui_->fileAnswers.enqueue(PathOf("area.bmp"));
+        area->mnuShotSave->trigger();
+        const QImage saved(PathOf("area.bmp"));
+        QCOMPARE(saved.size(), QSize(200, 150));
+        QVERIFY(SameColours(saved, GrimShot().copy(30, 20, 200, 150)));
+        QVERIFY(!AllBlack(saved));
+    }
+};
+
+WEBVANE_TEST_MAIN(WaylandTest)
+#include "tst_wayland.moc"
