@@ -1,0 +1,68 @@
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/AppState.h"
+#include "capture/CaptureCommands.h"
+#include "capture/frmArea.h"
+#include "capture/modShot.h"
+#include "tests/gui/PatternWindow.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TestMain.h"
+#include "tests/wayland/WaylandTools.h"
+
+// A Wayland session whose bus has no desktop portal: the screen cannot be
+// read, and a capture of it fails instead of giving a black picture.
+class WaylandNoPortalTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ScriptedUiServices> ui_;
+
+    QString PathOf(const QString &name) const { return dir_.filePath(name); }
+
+private slots:
+    void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QString("wayland")); }
+    void init() {
+        ResetAppState();
+        App().AppPath = dir_.path() + '/';
+        ui_ = std::make_unique<ScriptedUiServices>();
+    }
+
+    void screenCaptureFailsAndSavesNothing() {
+        QVERIFY(CaptureScreen().isNull());
+        QVERIFY(CaptureWindow(nullptr, false, 10, 10, 50, 40).isNull());
+        ui_->fileAnswers.enqueue(PathOf("screen.bmp"));
+        CaptureScreenAndSave();
+        QVERIFY(!QFile::exists(PathOf("screen.bmp")));
+    }
+
+    void areaWindowHoldsNoPicture() {
+        ShowAreaShot();
+        QPointer<frmArea> area = AreaShotWindow();
+        QVERIFY(area);
+        QVERIFY(area->Image1->pixmap().isNull());
+        area->close();
+        QTRY_VERIFY(!area);
+    }
+
+    // A window of the program draws itself: no portal needed.
+    void windowCaptureStillWorks() {
+        PatternWindow window(QRect(0, 0, 200, 160));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shot = CaptureWindow(&window, true, 0, 0, 200, 160).pixels();
+        QCOMPARE(shot.size(), QSize(200, 160));
+        QCOMPARE(PixelColour(shot, 5, 5), PatternWindow::TopLeft);
+        QCOMPARE(PixelColour(shot, 195, 155), PatternWindow::BottomRight);
+    }
+};
+
+WEBVANE_TEST_MAIN(WaylandNoPortalTest)
+#include "tst_wayland_noportal.moc"
