@@ -11,6 +11,8 @@ WEBVANE_WAYLAND_PACKAGES=(
   # Version 1.16 of the portal offers Screenshot only beside an Access
   # implementation, which the GTK portal brings.
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  # A panel with a notification area (StatusNotifierItem).
+  waybar
 )
 WEBVANE_WAYLAND_USER=webvane-wayland
 WEBVANE_WAYLAND_PIDS=()
@@ -93,6 +95,10 @@ focus_follows_mouse no
 # others as they are.
 for_window [title=".*"] floating enable
 EOF
+  # A panel at the bottom edge holding only the notification area.
+  mkdir -p "$dir/home/.config/waybar"
+  echo '{ "position": "bottom", "height": 24, "modules-right": ["tray"] }' \
+    >"$dir/home/.config/waybar/config"
   [ "$(id -u)" -eq 0 ] && chown -R "$WEBVANE_WAYLAND_USER:" "$dir"
   chmod 700 "$dir"
 
@@ -123,6 +129,11 @@ EOF
   session_start portal /usr/libexec/xdg-desktop-portal
   if ! wait_for 100 bus_has_name org.freedesktop.portal.Desktop; then
     echo "wayland.sh: the desktop portal did not start" >&2
+    return 1
+  fi
+  session_start waybar waybar
+  if ! wait_for 100 bus_has_name org.kde.StatusNotifierWatcher; then
+    echo "wayland.sh: the panel's notification area did not start" >&2
     return 1
   fi
   cat >"$dir/session" <<EOF

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
@@ -116,6 +117,8 @@ protected:
     }
 };
 
+bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 // Adds or deletes the icon that `data` names by picture box and id. The
 // icon belongs to the application object, so it stays when the window of
 // the picture box is unloaded.
@@ -128,12 +131,21 @@ void NotifyIcon(NotifyMessage message, const TrayIconData &data, QLabel *picture
         return;
     }
     if (icons.value(key)) return;
+    // On Wayland only a notification area on the session bus (a status
+    // notifier watcher) shows icons, and Qt takes it only when it is there
+    // as the icon is made: without one the program runs without an icon.
+    if (OnWayland() && !QSystemTrayIcon::isSystemTrayAvailable()) return;
     auto *icon = new QSystemTrayIcon(QCoreApplication::instance());
     icon->setObjectName(QStringLiteral("trayIcon"));
     icon->setIcon(QIcon(pictureBox->pixmap()));
     icon->setToolTip(TipOf(data));
     QObject::connect(icon, &QSystemTrayIcon::activated, icon,
                      [box = QPointer<QLabel>(pictureBox)] { PopupTrayMenu(box); });
+    // There a window may open a menu only above one of its own windows:
+    // the notification area is handed the tray menu to show itself, also
+    // while every window is hidden.
+    if (const auto *window = qobject_cast<frmMain *>(pictureBox->window()); window && OnWayland())
+        icon->setContextMenu(window->mnuSysTray);
     icons.insert(key, icon);
     PointerRestingAt() = QCursor::pos();
     static PointerOverIcons pointerOver;
@@ -154,6 +166,14 @@ void AddTrayIcon(QLabel *pictureBox, const QString &tip) {
     data.hIcon = HandleOf(tables.pictureHandles, pictureBox->pixmap().cacheKey());
     FillTip(data, tip);
     NotifyIcon(NotifyMessage::Add, data, pictureBox);
+}
+
+bool NotificationAreaShowsIcons() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+    if (!OnWayland()) return true;
+    for (const QPointer<QSystemTrayIcon> &icon : std::as_const(Icons()))
+        if (icon && icon->isVisible()) return true;
+    return false;
 }
 
 void RemoveTrayIcon(QLabel *pictureBox) {

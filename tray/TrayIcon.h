@@ -15,3 +15,8 @@ void AddTrayIcon(QLabel *pictureBox, const QString &tip);
 
 // Removes the icon added for `pictureBox`; nothing happens when it has none.
 void RemoveTrayIcon(QLabel *pictureBox);
+
+// Whether a hidden window can be brought back through the notification
+// area: there is one, and on Wayland, where only an area that was there
+// when the icon was added shows it, it holds the program's icon.
+bool NotificationAreaShowsIcons();

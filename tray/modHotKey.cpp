@@ -3,7 +3,6 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <utility>
 
@@ -122,7 +121,7 @@ std::optional<WindowAction> HotKeyAction(qint32 hotKeyStatus) {
 
 bool CanHideWindows() {
     const frmMain *main = App().MainWindow;
-    return QSystemTrayIcon::isSystemTrayAvailable() && main && !main->IsUnloaded();
+    return NotificationAreaShowsIcons() && main && !main->IsUnloaded();
 }
 
 void ApplyWindowAction(frmMain *window, WindowAction action) {

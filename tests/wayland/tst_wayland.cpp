@@ -1,10 +1,19 @@
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
@@ -20,6 +29,7 @@
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 #include "tests/wayland/WaylandTools.h"
+#include "tray/TrayIcon.h"
 
 namespace {
 
@@ -35,6 +45,89 @@ bool PatternOnScreen(const PatternWindow &window) {
         if (PixelColour(shot, at.x(), at.y()) != window.ColourAt(p.x(), p.y())) return false;
     }
     return true;
+}
+
+// The item of this process that the session's notification area holds, as
+// "service/path", or empty.
+QString OurTrayItem() {
+    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                           QStringLiteral("/StatusNotifierWatcher"),
+                           QStringLiteral("org.kde.StatusNotifierWatcher"));
+    const QStringList items = watcher.property("RegisteredStatusNotifierItems").toStringList();
+    for (const QString &item : items) {
+        const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(
+            item.left(item.indexOf(QLatin1Char('/'))));
+        if (pid.isValid() && pid.value() == uint(QCoreApplication::applicationPid())) return item;
+    }
+    return QString();
+}
+
+// Calls the program's tray item as the notification area does: on a
+// connection of its own, as the panel is another client of the bus. The
+// program answers on this thread, so the wait lets its events run.
+QDBusMessage CallAsPanel(const QString &service, const QString &path, const QString &interface,
+                         const QString &method, const QVariantList &arguments) {
+    QDBusConnection panel =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("panel"));
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    call.setArguments(arguments);
+    return panel.call(call, QDBus::BlockWithGui, 5000);
+}
+
+// A left click on the item.
+bool ActivateTrayItem(const QString &item) {
+    const qsizetype slash = item.indexOf(QLatin1Char('/'));
+    return CallAsPanel(item.left(slash), item.mid(slash),
+                       QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"),
+                       {0, 0})
+               .type() == QDBusMessage::ReplyMessage;
+}
+
+// The id of the entry labelled `label` in a menu layout (id, properties,
+// children) as the menu interface sends it, or -1.
+int EntryId(const QDBusArgument &layout, const QString &label) {
+    int id = -1, found = -1;
+    QVariantMap properties;
+    layout.beginStructure();
+    layout >> id >> properties;
+    if (properties.value(QStringLiteral("label")).toString() == label) found = id;
+    layout.beginArray();
+    while (!layout.atEnd()) {
+        QDBusVariant child;
+        layout >> child;
+        const int inChild = EntryId(child.variant().value<QDBusArgument>(), label);
+        if (found < 0) found = inChild;
+    }
+    layout.endArray();
+    layout.endStructure();
+    return found;
+}
+
+// Clicks the entry labelled `label` of the menu the item hands the
+// notification area, as the panel does after a right click.
+bool ClickTrayMenuEntry(const QString &item, const QString &label) {
+    const QString service = item.left(item.indexOf(QLatin1Char('/')));
+    const QDBusMessage menu =
+        CallAsPanel(service, item.mid(service.size()),
+                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                    {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu")});
+    if (menu.arguments().isEmpty()) return false;
+    const QString path = menu.arguments()
+                             .constFirst()
+                             .value<QDBusVariant>()
+                             .variant()
+                             .value<QDBusObjectPath>()
+                             .path();
+    const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
+    const QDBusMessage layout = CallAsPanel(service, path, menuInterface,
+                                            QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    if (layout.arguments().size() < 2) return false;
+    const int id = EntryId(layout.arguments().at(1).value<QDBusArgument>(), label);
+    if (id < 0) return false;
+    return CallAsPanel(
+               service, path, menuInterface, QStringLiteral("Event"),
+               {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), uint(0)})
+               .type() == QDBusMessage::ReplyMessage;
 }
 
 void Mouse(frmArea &area, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
@@ -155,6 +248,32 @@ private slots:
         QCOMPARE(saved.size(), QSize(200, 150));
         QVERIFY(SameColours(saved, GrimShot().copy(30, 20, 200, 150)));
         QVERIFY(!AllBlack(saved));
+    }
+
+    // With a notification area on the bus the icon is a status notifier
+    // item there. A click on it opens the tray menu; the area is handed the
+    // same menu to show itself, which brings hidden windows back.
+    void trayIconIsAStatusNotifierItem() {
+        QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
+        QPointer<frmMain> main = App().MainWindow = new frmMain;
+        main->Load();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        AddTrayIcon(main->pbSysTray, QStringLiteral("Webvane"));
+        QString item;
+        QTRY_VERIFY(!(item = OurTrayItem()).isEmpty());
+
+        QVERIFY(ActivateTrayItem(item));
+        QTRY_VERIFY(main->mnuSysTray->isVisible());
+        main->mnuSysTrayHide->trigger();
+        main->mnuSysTray->hide();
+        QTRY_VERIFY(!main->isVisible());
+        QVERIFY(ClickTrayMenuEntry(item, main->mnuSysTrayShow->text()));
+        QTRY_VERIFY(main->isVisible());
+
+        RemoveTrayIcon(main->pbSysTray);
+        QTRY_VERIFY(OurTrayItem().isEmpty());
+        main->Unload();
     }
 };
 

@@ -4,11 +4,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "app/AppState.h"
+#include "browser/frmMain.h"
 #include "capture/CaptureCommands.h"
 #include "capture/frmArea.h"
 #include "capture/modShot.h"
@@ -16,10 +19,13 @@
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 #include "tests/wayland/WaylandTools.h"
+#include "tray/TrayIcon.h"
+#include "tray/modHotKey.h"
 
-// A Wayland session whose bus has no desktop portal: the screen cannot be
-// read, and a capture of it fails instead of giving a black picture.
-class WaylandNoPortalTest : public QObject {
+// A Wayland session whose bus has neither a desktop portal nor a
+// notification area: a capture of the screen fails instead of giving a
+// black picture, and hiding minimizes.
+class WaylandNoServicesTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
@@ -34,6 +40,7 @@ private slots:
         App().AppPath = dir_.path() + '/';
         ui_ = std::make_unique<ScriptedUiServices>();
     }
+    void cleanup() { ui_.reset(); }
 
     void screenCaptureFailsAndSavesNothing() {
         QVERIFY(CaptureScreen().isNull());
@@ -62,7 +69,25 @@ private slots:
         QCOMPARE(PixelColour(shot, 5, 5), PatternWindow::TopLeft);
         QCOMPARE(PixelColour(shot, 195, 155), PatternWindow::BottomRight);
     }
+
+    // No icon is made (Qt's X11 tray would only warn), and the tray menu's
+    // Hide minimizes instead of hiding the window for good.
+    void withoutNotificationAreaHideMinimizes() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("systemTrayWindowChanged")));
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QPointer<frmMain> main = App().MainWindow = new frmMain;
+        main->Load();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        AddTrayIcon(main->pbSysTray, QStringLiteral("Webvane"));
+        QVERIFY(qApp->findChildren<QSystemTrayIcon *>().isEmpty());
+        QVERIFY(!CanHideWindows());
+        main->mnuSysTrayHide->trigger();
+        QVERIFY(main->isVisible());
+        QVERIFY(main->windowState() & Qt::WindowMinimized);
+        main->Unload();
+    }
 };
 
-WEBVANE_TEST_MAIN(WaylandNoPortalTest)
-#include "tst_wayland_noportal.moc"
+WEBVANE_TEST_MAIN(WaylandNoServicesTest)
+#include "tst_wayland_noservices.moc"
