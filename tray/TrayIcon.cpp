@@ -145,7 +145,7 @@ void NotifyIcon(NotifyMessage message, const TrayIconData &data, QLabel *picture
     // the notification area is handed the tray menu to show itself, also
     // while every window is hidden.
     if (const auto *window = qobject_cast<frmMain *>(pictureBox->window()); window && OnWayland())
-        icon->setContextMenu(window->mnuSysTray);
+        icon->setContextMenu(window->Menu("mnuSysTray"));
     icons.insert(key, icon);
     PointerRestingAt() = QCursor::pos();
     static PointerOverIcons pointerOver;

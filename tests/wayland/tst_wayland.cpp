@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "app/AppState.h"
+#include "app/modMain.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
 #include "capture/CaptureCommands.h"
@@ -195,10 +196,10 @@ private slots:
     // The browser window draws itself into the picture: its own pixels from
     // its corner, black past its edges.
     void formCaptureHoldsTheWindowsPixels() {
-        frmMain *window = new frmMain;
+        frmMain *window = NewBrowserWindow();
         window->Load();
         window->show();
-        window->wbBrowser->Navigate(
+        window->wbBrowser()->Navigate(
             QUrl::fromLocalFile(QStringLiteral(WEBVANE_FIXTURES "/web/page1.html")).toString());
         QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle().startsWith(QLatin1String("Page One")), true,
                                   20000);
@@ -255,23 +256,23 @@ private slots:
     // same menu to show itself, which brings hidden windows back.
     void trayIconIsAStatusNotifierItem() {
         QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
-        QPointer<frmMain> main = App().MainWindow = new frmMain;
+        QPointer<frmMain> main = App().MainWindow = NewBrowserWindow();
         main->Load();
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
-        AddTrayIcon(main->pbSysTray, QStringLiteral("Webvane"));
+        AddTrayIcon(main->pbSysTray(), QStringLiteral("Webvane"));
         QString item;
         QTRY_VERIFY(!(item = OurTrayItem()).isEmpty());
 
         QVERIFY(ActivateTrayItem(item));
-        QTRY_VERIFY(main->mnuSysTray->isVisible());
-        main->mnuSysTrayHide->trigger();
-        main->mnuSysTray->hide();
+        QTRY_VERIFY(main->Menu("mnuSysTray")->isVisible());
+        main->Action("mnuSysTrayHide")->trigger();
+        main->Menu("mnuSysTray")->hide();
         QTRY_VERIFY(!main->isVisible());
-        QVERIFY(ClickTrayMenuEntry(item, main->mnuSysTrayShow->text()));
+        QVERIFY(ClickTrayMenuEntry(item, main->Action("mnuSysTrayShow")->text()));
         QTRY_VERIFY(main->isVisible());
 
-        RemoveTrayIcon(main->pbSysTray);
+        RemoveTrayIcon(main->pbSysTray());
         QTRY_VERIFY(OurTrayItem().isEmpty());
         main->Unload();
     }

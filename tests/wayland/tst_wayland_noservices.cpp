@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/AppState.h"
+#include "app/modMain.h"
 #include "browser/frmMain.h"
 #include "capture/CaptureCommands.h"
 #include "capture/frmArea.h"
@@ -75,14 +76,14 @@ private slots:
     void withoutNotificationAreaHideMinimizes() {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("systemTrayWindowChanged")));
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
-        QPointer<frmMain> main = App().MainWindow = new frmMain;
+        QPointer<frmMain> main = App().MainWindow = NewBrowserWindow();
         main->Load();
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
-        AddTrayIcon(main->pbSysTray, QStringLiteral("Webvane"));
+        AddTrayIcon(main->pbSysTray(), QStringLiteral("Webvane"));
         QVERIFY(qApp->findChildren<QSystemTrayIcon *>().isEmpty());
         QVERIFY(!CanHideWindows());
-        main->mnuSysTrayHide->trigger();
+        main->Action("mnuSysTrayHide")->trigger();
         QVERIFY(main->isVisible());
         QVERIFY(main->windowState() & Qt::WindowMinimized);
         main->Unload();
