@@ -149,8 +149,9 @@ Picture CaptureOwnWindow(const QWidget *window, bool clientArea, const QRect &re
 
 }  // namespace
 
-bool OnWaylandSession() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+bool CapturesOnWayland(const QWidget *window) {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return true;
+    return !window && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 QImage PortalScreenshot(int timeoutMs) {

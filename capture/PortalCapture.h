@@ -14,15 +14,18 @@ class QWidget;
 // the program is drawn by itself: the compositor keeps its place and its
 // frame to itself.
 
-// True when the program runs on Qt's wayland platform.
-bool OnWaylandSession();
+// True where CaptureWindow cannot read the screen itself and
+// CaptureOnWayland takes over: on Qt's wayland platform, and for the
+// desktop (a null window) on any Wayland session, also through XWayland,
+// whose root window holds only the X11 windows.
+bool CapturesOnWayland(const QWidget *window);
 
-// CaptureWindow on a Wayland session: `rect` as CaptureWindow takes it,
-// from the window's corner (its inner corner with `clientArea`), or from
-// the primary screen's corner when `window` is null. A window gives its own
-// pixels, with what lies outside it black (also the frame the compositor
-// draws around it); the screen gives the portal's picture. No portal, a
-// refusal or no answer in time gives an empty picture.
+// CaptureWindow where CapturesOnWayland says so: `rect` as CaptureWindow
+// takes it, from the window's corner (its inner corner with `clientArea`),
+// or from the primary screen's corner when `window` is null. A window gives
+// its own pixels, with what lies outside it black (also the frame the
+// compositor draws around it); the screen gives the portal's picture. No
+// portal, a refusal or no answer in time gives an empty picture.
 Picture CaptureOnWayland(const QWidget *window, bool clientArea, const QRect &rect);
 
 // The portal's picture of the whole desktop, one pixel per device pixel,

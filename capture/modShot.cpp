@@ -109,7 +109,7 @@ void Picture::PutOnClipboard() const {
 
 Picture CaptureWindow(const QWidget *window, bool clientArea, int left, int top, int width,
                       int height) {
-    if (OnWaylandSession())
+    if (CapturesOnWayland(window))
         return CaptureOnWayland(window, clientArea, QRect(left, top, width, height));
     const QPoint origin = window ? WindowCorner(window, clientArea) : DesktopRect().topLeft();
     return GrabRect(QRect(origin + QPoint(left, top), QSize(width, height)));

@@ -7,7 +7,7 @@
 # stop_wayland ends exactly the processes start_wayland started.
 
 WEBVANE_WAYLAND_PACKAGES=(
-  sway pipewire dbus libglib2.0-bin grim wtype qt6-wayland
+  sway xwayland pipewire dbus libglib2.0-bin grim wtype qt6-wayland
   # Version 1.16 of the portal offers Screenshot only beside an Access
   # implementation, which the GTK portal brings.
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
@@ -88,7 +88,7 @@ start_wayland() {
   mkdir -p "$dir/home/.config"
   cat >"$dir/sway.conf" <<EOF
 output HEADLESS-1 resolution $WEBVANE_WAYLAND_OUTPUT position 0 0 bg #204060 solid_color
-xwayland disable
+xwayland enable
 default_border none
 focus_follows_mouse no
 # Windows keep the size they ask for, and one coming or going leaves the
@@ -113,6 +113,12 @@ EOF
     return 1
   fi
   WEBVANE_WAYLAND_DISPLAY=$(cd "$dir" && ls wayland-[0-9]* | grep -v lock | head -n 1)
+  # The X display sway serves through XWayland, for X11 clients.
+  as_session_user env -i SWAYSOCK="$dir/sway.sock" swaymsg -q exec "printenv DISPLAY >$dir/x-display"
+  if ! wait_for 100 test -s "$dir/x-display"; then
+    echo "wayland.sh: sway names no X display" >&2
+    return 1
+  fi
   # Services the bus starts on demand find the compositor too.
   as_session_user env -i DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" \
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -140,6 +146,7 @@ EOF
 WEBVANE_WAYLAND_DIR=$dir
 WEBVANE_WAYLAND_USER=$WEBVANE_WAYLAND_USER
 WAYLAND_DISPLAY=$dir/$WEBVANE_WAYLAND_DISPLAY
+XWAYLAND_DISPLAY=$(cat "$dir/x-display")
 DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus
 SWAYSOCK=$dir/sway.sock
 EOF

@@ -158,7 +158,10 @@ class WaylandTest : public QObject {
     QString PathOf(const QString &name) const { return dir_.filePath(name); }
 
 private slots:
-    void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QString("wayland")); }
+    // On wayland, or on xcb through XWayland.
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::platformName(), qEnvironmentVariable("QT_QPA_PLATFORM"));
+    }
     void init() {
         ResetAppState();
         App().AppPath = dir_.path() + '/';
