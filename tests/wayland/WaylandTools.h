@@ -21,25 +21,49 @@ inline QImage GrimShot() {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// The place on the screen sway gives the window titled `title`, or an
-// empty rectangle when sway shows none.
-inline QRect SwayWindowRect(const QString &title) {
+// A window as sway shows it.
+struct SwayView {
+    QString title;
+    QRect place;
+    bool focused = false;
+};
+
+// The windows sway shows now.
+inline QList<SwayView> SwayViews() {
     QProcess sway;
     sway.start(QStringLiteral("swaymsg"), {"-r", "-t", "get_tree"});
-    if (!sway.waitForFinished(20000)) return QRect();
+    if (!sway.waitForFinished(20000)) return {};
+    QList<SwayView> views;
     QList<QJsonObject> nodes{QJsonDocument::fromJson(sway.readAllStandardOutput()).object()};
     while (!nodes.isEmpty()) {
         const QJsonObject node = nodes.takeLast();
-        if (node.value("name").toString() == title && node.contains("pid")) {
+        if (node.contains("pid")) {
             const QJsonObject r = node.value("rect").toObject();
-            return QRect(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
-                         r.value("height").toInt());
+            views.append({node.value("name").toString(),
+                          QRect(r.value("x").toInt(), r.value("y").toInt(),
+                                r.value("width").toInt(), r.value("height").toInt()),
+                          node.value("focused").toBool()});
         }
         for (const char *key : {"nodes", "floating_nodes"}) {
             for (const QJsonValue child : node.value(key).toArray()) nodes << child.toObject();
         }
     }
+    return views;
+}
+
+// The place on the screen sway gives the window titled `title`, or an
+// empty rectangle when sway shows none.
+inline QRect SwayWindowRect(const QString &title) {
+    for (const SwayView &view : SwayViews())
+        if (view.title == title) return view.place;
     return QRect();
+}
+
+// The title of the window that has the keyboard, or empty.
+inline QString SwayFocusedTitle() {
+    for (const SwayView &view : SwayViews())
+        if (view.focused) return view.title;
+    return QString();
 }
 
 // The same colour at every pixel, the unused top byte aside.
