@@ -51,17 +51,23 @@ class WaylandProgramTest : public QObject {
     QProcess program_;
     QRect window_;
 
-    // Presses a capture key, answers the save box with `name` and reads the
-    // saved picture into `saved`.
-    void CaptureWithKey(const QString &key, const QString &name, QImage &saved) {
+    // Once the browser window has the keyboard, reads the screen with grim
+    // into `shots`, presses a capture key, answers the save box with `name`
+    // and reads the saved picture into `saved`.
+    void CaptureWithKey(const QString &key, const QString &name, QList<QImage> &shots,
+                        QImage &saved) {
         const QString path = dir_.filePath(name);
         QVERIFY2(QTest::qWaitFor([] { return SwayFocusedTitle().endsWith("Webvane"); }, 20000),
                  qPrintable("the keyboard is at " + SwayFocusedTitle()));
+        shots = GrimShotsOverABlink();
         QVERIFY(Type({"-M", "ctrl", "-k", key, "-m", "ctrl"}));
         // Typing goes where the keyboard is: into the box once it has it.
         QVERIFY2(QTest::qWaitFor([] { return SwayFocusedTitle() == "Save Picture As..."; }, 20000),
                  qPrintable("no save box; the keyboard is at " + SwayFocusedTitle()));
-        QVERIFY(Type({path}));
+        // The box opens in the program's directory, this test's, and takes
+        // the bare name: a name that starts no other file's, so that no list
+        // of completions opens and takes the keys.
+        QVERIFY(Type({name}));
         QVERIFY(Type({"-k", "Return"}));
         // The picture is written once the box has gone.
         QVERIFY2(QTest::qWaitFor([&] { return !(saved = QImage(path)).isNull(); }, 20000),
@@ -87,9 +93,9 @@ private slots:
     }
 
     void screenKeySavesWhatTheCompositorShows() {
-        const QList<QImage> shots = GrimShotsOverABlink();
+        QList<QImage> shots;
         QImage saved;
-        CaptureWithKey(QStringLiteral("F8"), QStringLiteral("screen.bmp"), saved);
+        CaptureWithKey(QStringLiteral("F8"), QStringLiteral("screen.bmp"), shots, saved);
         if (QTest::currentTestFailed()) return;
         QCOMPARE(saved.size(), shots.constFirst().size());
         QVERIFY(EqualsOneOf(saved, shots, saved.rect()));
@@ -98,9 +104,9 @@ private slots:
     // The active window's capture holds the window as the compositor shows
     // it, black past its edges.
     void activeWindowKeySavesTheWindow() {
-        const QList<QImage> shots = GrimShotsOverABlink();
+        QList<QImage> shots;
         QImage saved;
-        CaptureWithKey(QStringLiteral("F7"), QStringLiteral("window.bmp"), saved);
+        CaptureWithKey(QStringLiteral("F7"), QStringLiteral("form.bmp"), shots, saved);
         if (QTest::currentTestFailed()) return;
         const QRect own = QRect(QPoint(), window_.size()) & saved.rect();
         QVERIFY(EqualsOneOf(saved.copy(own), shots, own.translated(window_.topLeft())));
