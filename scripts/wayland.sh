@@ -4,7 +4,8 @@
 # the session runs as the system user webvane-wayland, made when missing).
 # start_wayland exports WEBVANE_WAYLAND_SESSION, the file that
 # scripts/wayland-run reads to run a command inside the session;
-# stop_wayland ends exactly the processes start_wayland started.
+# stop_wayland ends exactly the processes start_wayland started. Needs
+# common.sh.
 
 WEBVANE_WAYLAND_PACKAGES=(
   sway xwayland pipewire dbus libglib2.0-bin grim wtype qt6-wayland
@@ -77,10 +78,23 @@ wayland_installed() {
 }
 
 start_wayland() {
-  wayland_installed || return 1
+  if ! wayland_installed; then
+    echo "wayland.sh: sway, grim or the portals are missing: the Wayland tests are skipped" >&2
+    return 0
+  fi
   if [ "$(id -u)" -eq 0 ] && ! id "$WEBVANE_WAYLAND_USER" >/dev/null 2>&1; then
     useradd --system --user-group --no-create-home --home-dir /nonexistent \
       --shell /usr/sbin/nologin "$WEBVANE_WAYLAND_USER" || return 1
+  fi
+  # The tests run as the session's user, who must reach the sources and
+  # the build (a clone in root's home is out of reach): without that the
+  # Wayland tests are skipped, and said so here.
+  local root
+  root=$(webvane_root)
+  if ! as_session_user test -r "$root/tests/fixtures/bus-without-services.conf" ||
+    ! as_session_user test -x "$root/build"; then
+    echo "wayland.sh: $WEBVANE_WAYLAND_USER cannot read $root: the Wayland tests are skipped" >&2
+    return 0
   fi
   local dir
   dir=$(mktemp -d /tmp/webvane-wayland.XXXXXX) || return 1
@@ -162,5 +176,5 @@ stop_wayland() {
   done
   WEBVANE_WAYLAND_PIDS=()
   [ -n "${WEBVANE_WAYLAND_DIR:-}" ] && rm -rf "$WEBVANE_WAYLAND_DIR"
-  unset WEBVANE_WAYLAND_SESSION WEBVANE_WAYLAND_DIR
+  unset WEBVANE_WAYLAND_SESSION WEBVANE_WAYLAND_DIR WEBVANE_WAYLAND_DISPLAY
 }
