@@ -13,8 +13,11 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <memory>
+
+#include "capture/ScreenGrab.h"
 
 namespace {
 
@@ -100,17 +103,14 @@ QString RequestScreenshotUri(int timeoutMs) {
     return uri;
 }
 
-// Copies `rect` (device pixels) out of `source` onto black.
-QImage CropOnBlack(const QImage &source, const QRect &rect, qreal ratio) {
+// Copies `rect` out of `source` onto black.
+QImage CropOnBlack(const QImage &source, const QRect &rect) {
     QImage pixels(rect.size(), QImage::Format_RGB32);
     if (pixels.isNull()) return pixels;
     pixels.fill(Qt::black);
-    {
-        QPainter painter(&pixels);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(), source, rect);
-    }
-    pixels.setDevicePixelRatio(ratio);
+    QPainter painter(&pixels);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(), source, rect);
     return pixels;
 }
 
@@ -119,32 +119,33 @@ QRect Scaled(const QRect &rect, qreal ratio) {
                  qRound(rect.height() * ratio));
 }
 
-// The rectangle `rect` (program pixels from the primary screen's corner)
-// of the portal's picture, which covers every screen.
+// The rectangle `rect` of the desktop (device pixels from its corner) out
+// of the portal's picture, which covers every screen. Where screens of
+// different scales make the portal's pixels differ from the desktop's
+// count, the part is scaled to the size asked for.
 Picture CaptureDesktop(const QRect &rect) {
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    if (!primary) return Picture();
-    const QRect desktop = primary->virtualGeometry();
+    const QRect desktop = CaptureDesktopRect();
     const QImage shot = PortalScreenshot(PortalTimeoutMs);
     if (shot.isNull() || desktop.isEmpty()) return Picture();
     const qreal ratio = qreal(shot.width()) / desktop.width();
-    const QRect inShot = rect.translated(primary->geometry().topLeft() - desktop.topLeft());
-    return Picture(CropOnBlack(shot, Scaled(inShot, ratio), ratio), rect.size());
+    QImage part = CropOnBlack(shot, Scaled(rect.translated(-desktop.topLeft()), ratio));
+    if (part.size() != rect.size())
+        part = part.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return Picture(part);
 }
 
-// The window drawn by itself, at `rect` from its outer corner (its inner
-// one with `clientArea`). Qt knows no frame of a Wayland window but the
-// decoration it draws itself, which the window's own drawing leaves out.
+// The window drawn by itself, at `rect` (device pixels) from its outer
+// corner, or its inner one with `clientArea`. Qt knows no frame of a
+// Wayland window but the decoration it may draw itself, which the window's
+// own drawing leaves out.
 Picture CaptureOwnWindow(const QWidget *window, bool clientArea, const QRect &rect) {
-    const QRect frame = window->frameGeometry();
-    const QPoint inner = window->geometry().topLeft();
-    const QPoint frameOffset = clientArea ? QPoint() : inner - frame.topLeft();
+    const QPoint frameOffset =
+        clientArea ? QPoint() : window->geometry().topLeft() - window->frameGeometry().topLeft();
     // Drawing a widget into a picture leaves it as it is.
     const QPixmap drawn = const_cast<QWidget *>(window)->grab();
-    const qreal ratio = drawn.devicePixelRatio();
     const QImage own = drawn.toImage().convertToFormat(QImage::Format_RGB32);
-    return Picture(CropOnBlack(own, Scaled(rect.translated(-frameOffset), ratio), ratio),
-                   rect.size());
+    const QPoint deviceOffset = (QPointF(frameOffset) * drawn.devicePixelRatio()).toPoint();
+    return Picture(CropOnBlack(own, rect.translated(-deviceOffset)));
 }
 
 }  // namespace
@@ -163,6 +164,16 @@ QImage PortalScreenshot(int timeoutMs) {
     QImage shot(file);
     QFile::remove(file);
     return shot.convertToFormat(QImage::Format_RGB32);
+}
+
+QRect CaptureDesktopRect() {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return DesktopRect();
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary) return QRect();
+    qreal scale = 1;
+    for (const QScreen *screen : primary->virtualSiblings())
+        scale = std::max(scale, screen->devicePixelRatio());
+    return QRect(QPoint(), (QSizeF(primary->virtualSize()) * scale).toSize());
 }
 
 Picture CaptureOnWayland(const QWidget *window, bool clientArea, const QRect &rect) {

@@ -20,12 +20,19 @@ class QWidget;
 // whose root window holds only the X11 windows.
 bool CapturesOnWayland(const QWidget *window);
 
+// The desktop as captures count it: DesktopRect(), but on Qt's wayland
+// platform, where the program has no X screen, the screens' layout in
+// device pixels at the largest scale among them, as the portal's picture
+// has it.
+QRect CaptureDesktopRect();
+
 // CaptureWindow where CapturesOnWayland says so: `rect` as CaptureWindow
-// takes it, from the window's corner (its inner corner with `clientArea`),
-// or from the primary screen's corner when `window` is null. A window gives
-// its own pixels, with what lies outside it black (also the frame the
-// compositor draws around it); the screen gives the portal's picture. No
-// portal, a refusal or no answer in time gives an empty picture.
+// takes it, in device pixels from the window's corner (its inner corner
+// with `clientArea`), or from the desktop's corner when `window` is null.
+// A window gives its own pixels, with what lies outside it black (also the
+// frame the compositor draws around it); the screen gives the portal's
+// picture. No portal, a refusal or no answer in time gives an empty
+// picture.
 Picture CaptureOnWayland(const QWidget *window, bool clientArea, const QRect &rect);
 
 // The portal's picture of the whole desktop, one pixel per device pixel,

@@ -116,7 +116,7 @@ Picture CaptureWindow(const QWidget *window, bool clientArea, int left, int top,
 }
 
 Picture CaptureScreen() {
-    const QRect desktop = DesktopRect();
+    const QRect desktop = CaptureDesktopRect();
     return CaptureWindow(nullptr, false, 0, 0, desktop.width(), desktop.height());
 }
 

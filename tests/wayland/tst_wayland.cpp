@@ -24,6 +24,7 @@
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
 #include "capture/CaptureCommands.h"
+#include "capture/ShotImage.h"
 #include "capture/frmArea.h"
 #include "capture/modShot.h"
 #include "tests/gui/PatternWindow.h"
@@ -133,7 +134,8 @@ bool ClickTrayMenuEntry(const QString &item, const QString &label) {
 
 void Mouse(frmArea &area, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
            QPoint at) {
-    QMouseEvent event(type, QPointF(at), QPointF(area.Image1->mapToGlobal(at)), button, held,
+    const QPointF position = QPointF(at + area.Image1->PicturePos()) / area.devicePixelRatioF();
+    QMouseEvent event(type, position, area.Image1->mapToGlobal(position), button, held,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(area.Image1, &event);
 }
@@ -243,7 +245,7 @@ private slots:
         QPointer<frmArea> area = AreaShotWindow();
         QVERIFY(area);
         QVERIFY(QTest::qWaitForWindowExposed(area));
-        QVERIFY(SameColours(area->Image1->pixmap().toImage(), before));
+        QVERIFY(SameColours(area->Image1->Picture(), before));
 
         Drag(*area, QPoint(30, 20), QPoint(230, 170));
         ui_->fileAnswers.enqueue(PathOf("area.bmp"));

@@ -14,6 +14,7 @@
 #include "app/modMain.h"
 #include "browser/frmMain.h"
 #include "capture/CaptureCommands.h"
+#include "capture/ShotImage.h"
 #include "capture/frmArea.h"
 #include "capture/modShot.h"
 #include "tests/gui/PatternWindow.h"
@@ -55,7 +56,7 @@ private slots:
         ShowAreaShot();
         QPointer<frmArea> area = AreaShotWindow();
         QVERIFY(area);
-        QVERIFY(area->Image1->pixmap().isNull());
+        QVERIFY(area->Image1->Picture().isNull());
         area->close();
         QTRY_VERIFY(!area);
     }
