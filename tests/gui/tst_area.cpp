@@ -24,6 +24,7 @@
 #include "capture/ShotImage.h"
 #include "capture/frmArea.h"
 #include "capture/modShot.h"
+#include "tests/gui/AreaMouse.h"
 #include "tests/gui/PatternWindow.h"
 #include "tests/support/RootPixels.h"
 #include "tests/support/ScriptedUiServices.h"
@@ -31,32 +32,6 @@
 #include "tests/support/XTools.h"
 
 namespace {
-
-// Sends a mouse event to the picture at a position in picture pixels.
-void Mouse(frmArea &area, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
-           QPoint at) {
-    const QPointF position = QPointF(at + area.Image1->PicturePos()) / area.devicePixelRatioF();
-    QMouseEvent event(type, position, area.Image1->mapToGlobal(position), button, held,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(area.Image1, &event);
-}
-
-void Press(frmArea &area, Qt::MouseButton button, QPoint at) {
-    Mouse(area, QEvent::MouseButtonPress, button, button, at);
-}
-void Move(frmArea &area, Qt::MouseButtons held, QPoint at) {
-    Mouse(area, QEvent::MouseMove, Qt::NoButton, held, at);
-}
-void Release(frmArea &area, Qt::MouseButton button, QPoint at) {
-    Mouse(area, QEvent::MouseButtonRelease, button, Qt::NoButton, at);
-}
-
-void Drag(frmArea &area, QPoint from, QPoint to) {
-    Press(area, Qt::LeftButton, from);
-    Move(area, Qt::LeftButton, (from + to) / 2);
-    Move(area, Qt::LeftButton, to);
-    Release(area, Qt::LeftButton, to);
-}
 
 // Records every size a widget is given.
 class SizeLog : public QObject {

@@ -27,6 +27,7 @@
 #include "capture/ShotImage.h"
 #include "capture/frmArea.h"
 #include "capture/modShot.h"
+#include "tests/gui/AreaMouse.h"
 #include "tests/gui/PatternWindow.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
@@ -130,21 +131,6 @@ bool ClickTrayMenuEntry(const QString &item, const QString &label) {
                service, path, menuInterface, QStringLiteral("Event"),
                {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), uint(0)})
                .type() == QDBusMessage::ReplyMessage;
-}
-
-void Mouse(frmArea &area, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
-           QPoint at) {
-    const QPointF position = QPointF(at + area.Image1->PicturePos()) / area.devicePixelRatioF();
-    QMouseEvent event(type, position, area.Image1->mapToGlobal(position), button, held,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(area.Image1, &event);
-}
-
-// A drag over the area window's picture, in its pixels.
-void Drag(frmArea &area, QPoint from, QPoint to) {
-    Mouse(area, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
-    Mouse(area, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
-    Mouse(area, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
 }
 
 }  // namespace
