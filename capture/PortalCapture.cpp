@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPixmap>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -141,10 +140,16 @@ Picture CaptureDesktop(const QRect &rect) {
 Picture CaptureOwnWindow(const QWidget *window, bool clientArea, const QRect &rect) {
     const QPoint frameOffset =
         clientArea ? QPoint() : window->geometry().topLeft() - window->frameGeometry().topLeft();
+    // Drawn at the window's own scale, one picture pixel per device pixel.
+    const qreal ratio = window->devicePixelRatioF();
+    QImage own(DeviceSize(window, window->size()), QImage::Format_RGB32);
+    if (own.isNull()) return Picture();
+    own.setDevicePixelRatio(ratio);
+    own.fill(Qt::black);
     // Drawing a widget into a picture leaves it as it is.
-    const QPixmap drawn = const_cast<QWidget *>(window)->grab();
-    const QImage own = drawn.toImage().convertToFormat(QImage::Format_RGB32);
-    const QPoint deviceOffset = (QPointF(frameOffset) * drawn.devicePixelRatio()).toPoint();
+    const_cast<QWidget *>(window)->render(&own);
+    own.setDevicePixelRatio(1);
+    const QPoint deviceOffset = (QPointF(frameOffset) * ratio).toPoint();
     return Picture(CropOnBlack(own, rect.translated(-deviceOffset)));
 }
 

@@ -44,7 +44,7 @@ bool PatternOnScreen(const PatternWindow &window) {
     const int w = window.width(), h = window.height();
     for (const QPoint p :
          {QPoint(2, 2), QPoint(w - 3, 2), QPoint(2, h - 3), QPoint(w - 3, h - 3)}) {
-        const QPoint at = place.topLeft() + p;
+        const QPoint at = (QPointF(place.topLeft() + p) * window.devicePixelRatioF()).toPoint();
         if (PixelColour(shot, at.x(), at.y()) != window.ColourAt(p.x(), p.y())) return false;
     }
     return true;
@@ -171,8 +171,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(PatternOnScreen(window), 20000);
         const QImage before = GrimShot();
         const Picture picture = CaptureScreen();
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        QCOMPARE(picture.size(), screen->size());
+        QCOMPARE(picture.size(), before.size());
         QVERIFY(SameColours(picture.pixels(), before));
         QVERIFY(!AllBlack(picture.pixels()));
 
@@ -202,21 +201,20 @@ private slots:
         ui_->fileAnswers.enqueue(PathOf("form.bmp"));
         CaptureActiveWindowAndSave();
         const QImage saved(PathOf("form.bmp"));
-        const QSize inner = window->innerArea()->size();
-        QCOMPARE(saved.size(), inner + QSize(8, 46));
-        const QRect own = QRect(QPoint(), window->size()) & saved.rect();
+        const QSize device = DeviceSize(window, window->size());
+        QCOMPARE(saved.size(), DeviceSize(window, window->innerArea()->size()) + QSize(8, 46));
+        const QRect own = QRect(QPoint(), device) & saved.rect();
         QVERIFY(!AllBlack(saved.copy(own)));
+        const QPoint corner = (QPointF(place.topLeft()) * window->devicePixelRatioF()).toPoint();
         // A blinking caret may differ from one reading to the next.
         QTRY_VERIFY_WITH_TIMEOUT(
-            SameColours(saved.copy(own),
-                        GrimShot().copy(place & QRect(place.topLeft(), own.size()))),
-            10000);
-        if (saved.width() > window->width())
+            SameColours(saved.copy(own), GrimShot().copy(own.translated(corner))), 10000);
+        if (saved.width() > device.width())
             QVERIFY(AllBlack(
-                saved.copy(window->width(), 0, saved.width() - window->width(), saved.height())));
-        if (saved.height() > window->height())
+                saved.copy(device.width(), 0, saved.width() - device.width(), saved.height())));
+        if (saved.height() > device.height())
             QVERIFY(AllBlack(
-                saved.copy(0, window->height(), saved.width(), saved.height() - window->height())));
+                saved.copy(0, device.height(), saved.width(), saved.height() - device.height())));
         window->Unload();
     }
 
