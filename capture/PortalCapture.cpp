@@ -49,6 +49,42 @@ public slots:
     }
 };
 
+// Asks the portal on `bus` for a picture of the screen and waits for its
+// answer: the picture's URI, or empty.
+QString AskPortal(QDBusConnection &bus, int number, int timeoutMs) {
+    // The portal names the request object after our connection and the
+    // token, so the answer can be listened for before asking.
+    const QString token = QStringLiteral("webvane%1").arg(number);
+    QString sender = bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString path =
+        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    PortalRequest request;
+    QEventLoop loop;
+    QObject::connect(&request, &PortalRequest::done, &loop, &QEventLoop::quit);
+    const char *slot = SLOT(Response(uint, QVariantMap));
+    bus.connect(PortalService, path, RequestInterface, QStringLiteral("Response"), &request, slot);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        PortalService, PortalPath, QStringLiteral("org.freedesktop.portal.Screenshot"),
+        QStringLiteral("Screenshot"));
+    call << QString()
+         << QVariantMap{{QStringLiteral("handle_token"), token},
+                        {QStringLiteral("interactive"), false}};
+    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return QString();
+    // A portal older than the token names the request itself.
+    const QString handle = reply.arguments().constFirst().value<QDBusObjectPath>().path();
+    if (!handle.isEmpty() && handle != path) {
+        bus.connect(PortalService, handle, RequestInterface, QStringLiteral("Response"), &request,
+                    slot);
+    }
+    if (!request.answered) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return request.answered && request.response == 0 ? request.uri : QString();
+}
+
 // The URI of the portal's picture, or empty. The request runs on a
 // connection and thread of its own and the caller waits for it: the
 // program's own events do not run during a capture, as they do not on
@@ -61,39 +97,7 @@ QString RequestScreenshotUri(int timeoutMs) {
         const QString name = QStringLiteral("webvane-portal-%1").arg(number);
         {
             QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-            if (!bus.isConnected()) return;
-            // The portal names the request object after our connection and
-            // the token, so the answer can be listened for before asking.
-            const QString token = QStringLiteral("webvane%1").arg(number);
-            QString sender = bus.baseService().mid(1);
-            sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-            const QString path =
-                QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-            PortalRequest request;
-            QEventLoop loop;
-            QObject::connect(&request, &PortalRequest::done, &loop, &QEventLoop::quit);
-            const char *slot = SLOT(Response(uint, QVariantMap));
-            bus.connect(PortalService, path, RequestInterface, QStringLiteral("Response"), &request,
-                        slot);
-            QDBusMessage call = QDBusMessage::createMethodCall(
-                PortalService, PortalPath, QStringLiteral("org.freedesktop.portal.Screenshot"),
-                QStringLiteral("Screenshot"));
-            call << QString()
-                 << QVariantMap{{QStringLiteral("handle_token"), token},
-                                {QStringLiteral("interactive"), false}};
-            const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
-            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
-            // A portal older than the token names the request itself.
-            const QString handle = reply.arguments().constFirst().value<QDBusObjectPath>().path();
-            if (!handle.isEmpty() && handle != path) {
-                bus.connect(PortalService, handle, RequestInterface, QStringLiteral("Response"),
-                            &request, slot);
-            }
-            if (!request.answered) {
-                QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-                loop.exec();
-            }
-            if (request.answered && request.response == 0) uri = request.uri;
+            if (bus.isConnected()) uri = AskPortal(bus, number, timeoutMs);
         }
         QDBusConnection::disconnectFromBus(name);
     }));

@@ -53,7 +53,8 @@ class WaylandProgramTest : public QObject {
 
     // Once the browser window has the keyboard, reads the screen with grim
     // into `shots`, presses a capture key, answers the save box with `name`
-    // and reads the saved picture into `saved`.
+    // and reads the saved picture into `saved`; then reads the screen again
+    // into `shots`, for a window of an earlier test that was still going.
     void CaptureWithKey(const QString &key, const QString &name, QList<QImage> &shots,
                         QImage &saved) {
         const QString path = dir_.filePath(name);
@@ -72,6 +73,8 @@ class WaylandProgramTest : public QObject {
         // The picture is written once the box has gone.
         QVERIFY2(QTest::qWaitFor([&] { return !(saved = QImage(path)).isNull(); }, 20000),
                  qPrintable("nothing saved; the keyboard is at " + SwayFocusedTitle()));
+        QVERIFY(QTest::qWaitFor([] { return SwayFocusedTitle().endsWith("Webvane"); }, 20000));
+        shots += GrimShotsOverABlink();
     }
 
 private slots:
