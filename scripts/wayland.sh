@@ -28,6 +28,9 @@ session_user_prefix() {
     WEBVANE_AS_USER=(setpriv --reuid="$WEBVANE_WAYLAND_USER" --regid="$WEBVANE_WAYLAND_USER"
       --clear-groups)
   fi
+  if [ -n "${WEBVANE_WAYLAND_NS:-}" ]; then
+    WEBVANE_AS_USER=(nsenter --mount="$WEBVANE_WAYLAND_NS" -- "${WEBVANE_AS_USER[@]}")
+  fi
 }
 
 # as_session_user COMMAND...: runs COMMAND as the session's user.
@@ -113,8 +116,24 @@ EOF
   mkdir -p "$dir/home/.config/waybar"
   echo '{ "position": "bottom", "height": 24, "modules-right": ["tray"] }' \
     >"$dir/home/.config/waybar/config"
+  mkdir -m 1777 "$dir/tmp"
   [ "$(id -u)" -eq 0 ] && chown -R "$WEBVANE_WAYLAND_USER:" "$dir"
   chmod 700 "$dir"
+  # As root the session and its tests get a /tmp of their own, the
+  # session's tmp/: the portal's back end writes every picture of the
+  # screen to one fixed file there, which other sessions would share.
+  WEBVANE_WAYLAND_NS=
+  if [ "$(id -u)" -eq 0 ]; then
+    unshare --mount --propagation private sh -c 'mkdir -p "$1/tmp/${1##*/}" &&
+      mount --bind "$1" "$1/tmp/${1##*/}" && mount --rbind "$1/tmp" /tmp && exec sleep infinity' \
+      sh "$dir" &
+    WEBVANE_WAYLAND_PIDS+=($!)
+    if ! wait_for 100 nsenter --mount="/proc/$!/ns/mnt" -- test -e "/tmp/${dir##*/}/sway.conf"; then
+      echo "wayland.sh: no private /tmp for the session" >&2
+      return 1
+    fi
+    WEBVANE_WAYLAND_NS=/proc/$!/ns/mnt
+  fi
 
   session_start dbus dbus-daemon --session --nofork --address="unix:path=$dir/bus"
   if ! wait_for 100 bus_has_name org.freedesktop.DBus; then
@@ -163,6 +182,7 @@ WAYLAND_DISPLAY=$dir/$WEBVANE_WAYLAND_DISPLAY
 XWAYLAND_DISPLAY=$(cat "$dir/x-display")
 DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus
 SWAYSOCK=$dir/sway.sock
+WEBVANE_WAYLAND_NS=$WEBVANE_WAYLAND_NS
 EOF
   export WEBVANE_WAYLAND_SESSION="$dir/session"
 }
@@ -176,5 +196,5 @@ stop_wayland() {
   done
   WEBVANE_WAYLAND_PIDS=()
   [ -n "${WEBVANE_WAYLAND_DIR:-}" ] && rm -rf "$WEBVANE_WAYLAND_DIR"
-  unset WEBVANE_WAYLAND_SESSION WEBVANE_WAYLAND_DIR WEBVANE_WAYLAND_DISPLAY
+  unset WEBVANE_WAYLAND_SESSION WEBVANE_WAYLAND_DIR WEBVANE_WAYLAND_DISPLAY WEBVANE_WAYLAND_NS
 }
