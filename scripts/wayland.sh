@@ -145,7 +145,10 @@ EOF
     echo "wayland.sh: sway did not start: $(tail -n 3 "$dir/sway.log")" >&2
     return 1
   fi
-  WEBVANE_WAYLAND_DISPLAY=$(cd "$dir" && ls wayland-[0-9]* | grep -v lock | head -n 1)
+  local socket
+  for socket in "$dir"/wayland-[0-9]*; do
+    [[ $socket == *.lock ]] || WEBVANE_WAYLAND_DISPLAY=${socket##*/}
+  done
   # The X display sway serves through XWayland, for X11 clients.
   as_session_user env -i SWAYSOCK="$dir/sway.sock" swaymsg -q exec "printenv DISPLAY >$dir/x-display"
   if ! wait_for 100 test -s "$dir/x-display"; then
