@@ -242,9 +242,15 @@ void frmMain::BuildMenus() {
                           {"mnuAbout", "About Webvane...   ", nullptr, true},
                       });
 
-    // The tray menu: a top-level menu that never shows in the menu bar.
-    QMenu *mnuSysTray = Kept(AddMenu(bar, "mnuSysTray", "<systray>"));
+    // The tray menu: a top-level menu of the window that is not in the menu
+    // bar. Kept out of the bar altogether (not merely hidden there), so that
+    // assistive technology, which lists hidden items of a bar too, reads the
+    // bar as it is drawn.
+    auto *mnuSysTray = new QMenu(QStringLiteral("<systray>"), this);
+    mnuSysTray->setObjectName(QStringLiteral("mnuSysTray"));
+    mnuSysTray->menuAction()->setObjectName(QStringLiteral("mnuSysTray"));
     mnuSysTray->menuAction()->setVisible(false);
+    Kept(mnuSysTray);
     AddItems(mnuSysTray, {
                              {"mnuSysTrayHide", "Hide   ", nullptr, true},
                              {"mnuSysTrayShow", "Show   ", nullptr, true},

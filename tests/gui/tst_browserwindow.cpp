@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -258,8 +259,15 @@ private slots:
         QStringList top;
         for (QAction *a : w->menuBar()->actions()) top << a->objectName();
         QCOMPARE(top, (QStringList{"mnuFile", "mnuEdit", "mnuView", "mnuTools", "mnuWindow2",
-                                   "mnuHelp", "mnuSysTray"}));
+                                   "mnuHelp"}));
         QVERIFY(!w->Menu("mnuSysTray")->menuAction()->isVisible());
+        // Assistive technology reads the bar as it is drawn, without the
+        // tray menu.
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(w->menuBar());
+        QVERIFY(bar);
+        QStringList read;
+        for (int i = 0; i < bar->childCount(); ++i) read << bar->child(i)->text(QAccessible::Name);
+        QCOMPARE(read, (QStringList{"File", "Edit", "View", "Tools", "Window", "Help"}));
 
         // name, caption, shortcut, enabled, checked ("-" not checkable)
         struct Row {
