@@ -31,6 +31,7 @@
 #include "app/Log.h"
 #include "app/UiServices.h"
 #include "app/WindowLifetime.h"
+#include "browser/frmDownloads.h"
 #include "browser/frmMain.h"
 
 namespace {
@@ -204,8 +205,8 @@ QWebEngineScript FrameScript(const QString &token) {
 }
 
 // A file a page sends to be saved: a save dialog asks where, offering the
-// file's name in the standard download directory. Cancelled, the file is
-// not fetched.
+// file's name in the standard download directory; the downloads window then
+// shows it coming in. Cancelled, the file is not fetched.
 void SaveDownload(QWebEngineDownloadRequest *download) {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
@@ -227,6 +228,7 @@ void SaveDownload(QWebEngineDownloadRequest *download) {
     download->setDownloadDirectory(target.absolutePath());
     download->setDownloadFileName(target.fileName());
     download->accept();
+    frmDownloads::Show(download);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ WEBVANE_PACKAGES=(
   qt6-image-formats-plugins fonts-dejavu-core
   # Qt's platform for Wayland sessions.
   qt6-wayland
+  # Opens a downloaded file or its folder with the desktop's program.
+  xdg-utils
   xvfb xauth openbox trayer xdotool x11-utils
   # The screen read through X shared memory (xcb and its MIT-SHM binding),
   # the pointer's device positions (XInput 2), and a nested X server with

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -25,6 +26,7 @@
 
 #include "app/AppState.h"
 #include "browser/WebBrowser.h"
+#include "browser/frmDownloads.h"
 #include "tests/support/Files.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/PageScript.h"
@@ -86,6 +88,7 @@ private slots:
         }
         browser.reset();
         qDeleteAll(PopupViews());
+        delete frmDownloads::Current();
         ResetAppState();
     }
 
@@ -459,6 +462,69 @@ private slots:
         }
         QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{"kept.txt"});
         QCOMPARE(browser->LocationURL(), FixtureUrl("page1.html"));
+    }
+
+    // A download shows in the downloads window as it comes in, and ends
+    // there done (the file whole), cancelled (no file at all, not even a
+    // part) or failed with the engine's reason (never shown as done): here
+    // its folder is a plain file.
+    void downloadsWindowShowsProgress_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("whole") << "" << false << "Done, 20.0 MB";
+        QTest::newRow("cancelled") << "" << true << "Cancelled";
+        QTest::newRow("failed") << "plain" << false << "Failed: it could not be saved in ";
+    }
+    void downloadsWindowShowsProgress() {
+        QFETCH(QString, where);
+        QFETCH(bool, cancel);
+        QFETCH(QString, ending);
+        QTemporaryDir target;
+        if (!where.isEmpty()) QVERIFY(PlaceFile(target.filePath(where), "a file"));
+        const QString folder = where.isEmpty() ? target.path() : target.filePath(where);
+        const QString file = folder + "/big.bin";
+        ScriptedUiServices ui;
+        ui.fileAnswers << file;
+        QVERIFY(Load(Fixture("page1.html")));
+        browser->Navigate(server.Address() + "/big");
+        QTRY_VERIFY_WITH_TIMEOUT(frmDownloads::Current(), kWait);
+        frmDownloads *window = frmDownloads::Current();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Webvane: Downloads"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), kWait);
+        const auto rows = window->findChildren<DownloadRow *>();
+        QCOMPARE(rows.size(), 1);
+        DownloadRow *row = rows.first();
+        QCOMPARE(row->lblName->text(), QStringLiteral("big.bin"));
+        QCOMPARE(row->FilePath(), file);
+        if (where.isEmpty()) {
+            // Part of the file in, with its size and speed.
+            QTRY_VERIFY2_WITH_TIMEOUT(row->pbProgress->value() > row->pbProgress->minimum() &&
+                                          row->lblStatus->text().contains("/s"),
+                                      qPrintable(row->lblStatus->text()), kWait);
+            QVERIFY(row->pbProgress->value() < row->pbProgress->maximum());
+            QVERIFY2(row->lblStatus->text().contains(" of 20.0 MB, "),
+                     qPrintable(row->lblStatus->text()));
+            QVERIFY(row->cbCancel->isEnabled());
+            QVERIFY(!row->cbOpen->isEnabled());
+        }
+        if (cancel) QTest::mouseClick(row->cbCancel, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!row->cbCancel->isEnabled(), kWait);
+        QVERIFY2(row->lblStatus->text().startsWith(ending), qPrintable(row->lblStatus->text()));
+        const bool done = ending.startsWith("Done");
+        QCOMPARE(row->cbOpen->isEnabled(), done);
+        QCOMPARE(row->cbOpenFolder->isEnabled(), done);
+        QCOMPARE(row->pbProgress->value() == row->pbProgress->maximum(), done);
+        if (cancel) {
+            QTRY_COMPARE_WITH_TIMEOUT(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
+                                      QStringList(), kWait);
+        }
+        if (!done) return;
+        QCOMPARE(FileContent(file), LocalServer::BigFile());
+        QTest::mouseClick(row->cbOpen, Qt::LeftButton);
+        QTest::mouseClick(row->cbOpenFolder, Qt::LeftButton);
+        QCOMPARE(ui.startedPrograms, (QList<QPair<QString, QStringList>>{
+                                         {"xdg-open", {file}}, {"xdg-open", {target.path()}}}));
     }
 
     // A page that asks for a user name and password gets them from a log-in

@@ -4,16 +4,27 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <memory>
 
 // Serves pages on 127.0.0.1: "/web/NAME" is the fixture page NAME, "/slow"
 // sends its head and then never ends, "/slow.png" sends the start of a
 // picture and never the rest, "/download" is a file to be saved
 // ("notes.txt"), "/private" asks for the user name "user" and the password
-// "secret" (page "Private"; refused, page "Refused"), anything else is a
-// small complete page.
+// "secret" (page "Private"; refused, page "Refused"), "/big" is a file to be
+// saved ("big.bin", BigFile()) sent over about three seconds, anything else
+// is a small complete page.
 // Every request's path is recorded.
 class LocalServer : public QTcpServer {
 public:
+    static constexpr qint64 BigSize = 20 * 1024 * 1024;
+    // The bytes of "/big": a pattern that shows a lost or repeated piece.
+    static QByteArray BigFile() {
+        QByteArray bytes(BigSize, Qt::Uninitialized);
+        for (qint64 i = 0; i < BigSize; ++i) bytes[i] = static_cast<char>((i * 7 + i / 4093) % 251);
+        return bytes;
+    }
+
     LocalServer() {
         connect(this, &QTcpServer::newConnection, this, [this]() {
             while (QTcpSocket *socket = nextPendingConnection()) {
@@ -49,6 +60,15 @@ private:
                 reply.replace("200 OK", "401 Unauthorized")
                     .append("WWW-Authenticate: Basic realm=\"Test realm\"\r\n");
             reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        } else if (path == QLatin1String("/big")) {
+            reply.replace("text/html", "application/octet-stream");
+            reply +=
+                "Content-Disposition: attachment; filename=\"big.bin\"\r\n"
+                "Content-Length: " +
+                QByteArray::number(BigSize) + "\r\n\r\n";
+            socket->write(reply);
+            SendSlowly(socket);
+            return;
         } else if (path == QLatin1String("/download")) {
             reply.replace("text/html", "text/plain");
             reply +=
@@ -63,5 +83,19 @@ private:
             reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
         }
         socket->write(reply);
+    }
+
+    // Sends BigFile() in pieces, 256 KiB every 40 ms.
+    void SendSlowly(QTcpSocket *socket) {
+        static const QByteArray big = BigFile();
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qint64>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, sent]() {
+            const qint64 piece = std::min<qint64>(256 * 1024, BigSize - *sent);
+            socket->write(big.constData() + *sent, piece);
+            *sent += piece;
+            if (*sent == BigSize) timer->stop();
+        });
+        timer->start(40);
     }
 };
