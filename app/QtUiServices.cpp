@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <algorithm>
 
 namespace {
@@ -96,9 +97,16 @@ MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgBut
                     FitForScreen(OneBreakPerLineEnd(text)));
     // The text can quote a line of a file: it is shown as it stands.
     box.setTextFormat(Qt::PlainText);
+    QPushButton *leave = nullptr;
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
+    } else if (buttons == MsgButtons::LeaveStay) {
+        leave = box.addButton(QStringLiteral("Leave"), QMessageBox::AcceptRole);
+        // Enter and Escape keep the page and what was typed into it.
+        QPushButton *stay = box.addButton(QStringLiteral("Stay"), QMessageBox::RejectRole);
+        box.setDefaultButton(stay);
+        box.setEscapeButton(stay);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
@@ -108,6 +116,8 @@ MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgBut
     }
     const int result = box.exec();
     if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
+    if (buttons == MsgButtons::LeaveStay)
+        return box.clickedButton() == leave ? MsgAnswer::Leave : MsgAnswer::Stay;
     return result == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
 }
 

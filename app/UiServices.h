@@ -8,9 +8,10 @@ class QWidget;
 
 // The toolkit services the program's logic calls. Every message box, input
 // box and file dialog goes through here, so tests can answer them.
-enum class MsgButtons { Ok, YesNo };
+// LeaveStay: a page's question whether to leave it, with Stay the default.
+enum class MsgButtons { Ok, YesNo, LeaveStay };
 enum class MsgIcon { None, Critical };
-enum class MsgAnswer { Ok, Yes, No };
+enum class MsgAnswer { Ok, Yes, No, Leave, Stay };
 
 struct FileDialogRequest {
     enum class Kind { Open, Save };

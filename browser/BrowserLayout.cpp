@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/Twips.h"
+#include "browser/FullScreen.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
 
@@ -15,6 +16,10 @@ qint32 WholePixels(double value) { return static_cast<qint32>(std::nearbyint(val
 
 void PlacePageArea(frmMain *window) {
     const QWidget *inner = window->innerArea();
+    if (PageFillsWindow(window)) {
+        window->wbBrowser()->setGeometry(inner->rect());
+        return;
+    }
     const qint32 top = BarsHeight(window);
     const int height = inner->height() - BarsHeight(window);
     // A window shorter than its bars keeps the page area's last height.

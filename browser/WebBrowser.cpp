@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -31,6 +32,7 @@
 #include "app/Log.h"
 #include "app/UiServices.h"
 #include "app/WindowLifetime.h"
+#include "browser/PageQuestions.h"
 #include "browser/frmDownloads.h"
 #include "browser/frmMain.h"
 
@@ -130,12 +132,21 @@ class PopupPage : public QWebEnginePage {
 public:
     PopupPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {
         ConnectLogins(this);
+        AnswerFeatureRequests(this);
         connect(this, &QWebEnginePage::geometryChangeRequested, this,
                 [this](const QRect &geometry) {
                     geometry_ = geometry;
                     if (QWebEngineView *view = QWebEngineView::forPage(this))
                         view->setGeometry(geometry);
                 });
+        connect(this, &QWebEnginePage::fullScreenRequested, this,
+                [this](QWebEngineFullScreenRequest request) {
+                    QWebEngineView *view = QWebEngineView::forPage(this);
+                    if (!view) return request.reject();
+                    request.accept();
+                    request.toggleOn() ? view->showFullScreen() : view->showNormal();
+                });
+        // A page's window.close() closes the popup it opened.
         connect(this, &QWebEnginePage::windowCloseRequested, this, [this]() {
             if (QWebEngineView *view = QWebEngineView::forPage(this))
                 view->close();
@@ -183,6 +194,14 @@ private:
     QUrl heldUrl_;
     QRect geometry_;
 };
+
+// The engine's text for the question a beforeunload handler brings.
+constexpr char UnloadQuestion[] =
+    "Are you sure you want to leave this page? Changes that you made may not be saved.";
+
+// How long a page may take to answer whether it may be closed, not counting
+// the time its question is shown: a page that hangs never keeps its window.
+constexpr int LeaveAnswerMs = 5000;
 
 QString RandomToken() {
     QString token = QStringLiteral("webvane-frame-");
@@ -239,9 +258,34 @@ class WebBrowser::Page : public QWebEnginePage {
 public:
     explicit Page(WebBrowser *owner) : QWebEnginePage(BrowserProfile(), owner), owner_(owner) {
         ConnectLogins(this);
+        AnswerFeatureRequests(this);
+        // The page agrees to be closed; a window.close() of its own, which
+        // the engine allows a page that opened no history, closes nothing.
+        connect(this, &QWebEnginePage::windowCloseRequested, owner, [owner]() {
+            if (owner->leave_ == Leave::Waiting) owner->leave_ = Leave::Agreed;
+        });
     }
 
 protected:
+    // The engine asks its leave question (before a navigation, or when the
+    // window closes) as a confirmation with its own fixed text: that one is
+    // the program's leave question.
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override {
+        if (msg != QCoreApplication::translate("QWebEnginePage", UnloadQuestion))
+            return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+        const QPointer<WebBrowser> owner(owner_);
+        owner_->leaveTimeout_->stop();
+        const bool leave = AskToLeavePage(url());
+        if (owner && owner->leave_ == Leave::Waiting) {
+            // Left, the page still runs its unload handlers before it agrees.
+            if (leave)
+                owner->leaveTimeout_->start(LeaveAnswerMs);
+            else
+                owner->leave_ = Leave::Refused;
+        }
+        return leave;
+    }
+
     // Runs inside the engine's own work, where a nested event loop (a
     // handler's message box) would run no engine work at all until it
     // ends: the request is held and asked for from the event loop instead.
@@ -273,6 +317,8 @@ WebBrowser::WebBrowser(QWidget *parent) : QWidget(parent), frameToken_(RandomTok
     setPalette(blank);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    leaveTimeout_ = new QTimer(this);
+    leaveTimeout_->setSingleShot(true);
 }
 
 // Makes the engine's view and page and sends the page to the address it was
@@ -290,6 +336,7 @@ void WebBrowser::Attach() {
     }
     view_->setPage(page_);
     layout()->addWidget(view_);
+    connect(page_, &QWebEnginePage::fullScreenRequested, this, &WebBrowser::FullScreenRequested);
 
     connect(page_, &QWebEnginePage::loadStarted, this, &WebBrowser::OnLoadStarted);
     connect(page_, &QWebEnginePage::loadProgress, this, &WebBrowser::OnLoadProgress);
@@ -353,6 +400,22 @@ void WebBrowser::Navigate(const QString &address) {
     }
     Attach();
     if (page_) page_->load(url);
+}
+
+bool WebBrowser::AskToLeave() {
+    if (!page_) return true;
+    if (leave_ == Leave::Waiting) return false;
+    const QPointer<WebBrowser> self(this);
+    leave_ = Leave::Waiting;
+    leaveTimeout_->start(LeaveAnswerMs);
+    page_->triggerAction(QWebEnginePage::RequestClose);
+    while (self && leave_ == Leave::Waiting && page_ && leaveTimeout_->isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!self) return true;
+    leaveTimeout_->stop();
+    const bool refused = leave_ == Leave::Refused;
+    leave_ = Leave::NotAsked;
+    return !refused;
 }
 
 void WebBrowser::GoBack() {
@@ -482,6 +545,7 @@ QWebEngineProfile *BrowserProfile() {
         profile = new QWebEngineProfile(QStringLiteral("webvane"), qApp);
         QWebEngineSettings *settings = profile->settings();
         settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+        settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
         QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &SaveDownload);
     }
     return profile;

@@ -4,8 +4,10 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWebEngineFullScreenRequest>
 #include <QWidget>
 
+class QTimer;
 class QWebEnginePage;
 class QWebEngineView;
 class QWebEngineProfile;
@@ -45,6 +47,11 @@ public:
     void GoHome();
     void Stop();
     void Refresh();
+    // Asks the page whether it may be left, as closing its window does: a
+    // page with a beforeunload handler gets the leave question. True when
+    // the page may go (Leave, no handler, or no answer from the page within
+    // a few seconds); false for Stay. Lets events run until then.
+    bool AskToLeave();
 
     QString LocationURL() const;
     QString LocationName() const;
@@ -67,6 +74,9 @@ signals:
     void ProgressChange(qint32 progress, qint32 progressMax);
     void NewWindow2(bool *cancel);
     void NavigateComplete2();
+    // The page asks to fill the screen or to leave full screen; the handler
+    // accepts or rejects the request.
+    void FullScreenRequested(QWebEngineFullScreenRequest request);
 
 private:
     class Page;
@@ -96,6 +106,9 @@ private:
     QString lastCompleteUrl_;                      // LocationURL at the last NavigateComplete2
     QList<QPointer<QWebEnginePage>> heldWindows_;  // requested, not yet asked
     bool asking_ = false;                          // a NewWindow2 handler is running
+    enum class Leave { NotAsked, Waiting, Agreed, Refused };
+    Leave leave_ = Leave::NotAsked;   // AskToLeave's answer so far
+    QTimer *leaveTimeout_ = nullptr;  // runs while the page has not answered
 };
 
 // The one persistent profile of the program (cookies, cache), in the

@@ -25,8 +25,10 @@
 #include "app/WindowState.h"
 #include "browser/BrowserLayout.h"
 #include "browser/ExtraWindows.h"
+#include "browser/FullScreen.h"
 #include "browser/ImageList.h"
 #include "browser/Navigation.h"
+#include "browser/PageQuestions.h"
 #include "browser/WebBrowser.h"
 
 namespace {
@@ -102,6 +104,7 @@ frmMain::frmMain() {
     tTimer_->setInterval(10);
 
     ConnectPageEvents();
+    ConnectFullScreen(this);
     ApplyBarsLayout(this);
     // Not framed yet: this is the inner size, fitted once the frame is known.
     CentreWithOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
@@ -367,10 +370,28 @@ bool frmMain::event(QEvent *event) {
     return handled;
 }
 
+bool frmMain::MayClose() {
+    if (leaveAgreed_ || unloaded_ || NoLeaveQuestions::Active()) return true;
+    // A second close while the page is asked waits for its answer.
+    if (askingLeave_) return false;
+    HandlerScope scope(handlers_);
+    askingLeave_ = true;
+    leaveAgreed_ = wbBrowser_->AskToLeave();
+    askingLeave_ = false;
+    return leaveAgreed_;
+}
+
 void frmMain::closeEvent(QCloseEvent *event) {
     event->accept();
     // Nested event loops (the hot key's, a message box's) can ask a window
     // to close again before its deletion.
+    if (unloaded_) return;
+    // Stay keeps the window as it is: nothing is saved or unloaded.
+    if (!MayClose()) {
+        event->ignore();
+        return;
+    }
+    // The hot key may have unloaded it while its page was asked.
     if (unloaded_) return;
     unloaded_ = true;
     tTimer_->stop();

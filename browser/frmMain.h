@@ -30,6 +30,10 @@ public:
     void Unload();
     // Whether the unload step has run; the window is then on its way out.
     bool IsUnloaded() const { return unloaded_; }
+    // Whether the window may close: its page, asked once, agrees to be left
+    // (its leave question answered Leave, or none asked). Every close asks
+    // it first, except while leave questions are off (NoLeaveQuestions).
+    bool MayClose();
     bool IsMainWindow() const;
     // Handlers that may run nested event loops hold a scope of this guard,
     // so the window outlives them.
@@ -90,6 +94,8 @@ private:
     QHash<QString, QAction *> actions_;
     QHash<QString, QMenu *> menus_;
     bool unloaded_ = false;
-    QSize unframedSize_;  // the size given before the frame was known
+    bool askingLeave_ = false;  // MayClose is waiting for the page
+    bool leaveAgreed_ = false;  // the page has agreed to be left
+    QSize unframedSize_;        // the size given before the frame was known
     HandlerGuard handlers_{this};
 };

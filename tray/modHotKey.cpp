@@ -10,6 +10,7 @@
 #include "app/UiServices.h"
 #include "app/WindowState.h"
 #include "app/modMain.h"
+#include "browser/PageQuestions.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
 #include "tray/KeyState.h"
@@ -185,6 +186,8 @@ void HotKeyTick(frmMain *window) {
     if (IsHotKeyDown() || pressed) {
         window->wbBrowser()->Stop();
         if (const std::optional<WindowAction> action = HotKeyAction(status)) {
+            // The emergency exit: no page is asked whether it may be left.
+            NoLeaveQuestions quiet;
             VisitExtraWindows(*action);
             ApplyWindowAction(window, *action);
         }
@@ -212,14 +215,25 @@ void TrayShowClick(frmMain *window) {
     ApplyWindowAction(window, WindowAction::Show);
 }
 
+// Each window's page is asked as the window closes. A window that a page
+// keeps (Stay) keeps the main window and the icon too, and so does Stay in
+// the main window itself.
 void TrayCloseClick(frmMain *window) {
     HandlerScope scope(window->Handlers());
     VisitExtraWindows(WindowAction::Unload);
+    const AppState &app = App();
+    for (int i = 1; i <= app.ExtraWindowCount; ++i) {
+        const frmMain *extra = app.ExtraWindows[i].window;
+        if (extra && !extra->IsUnloaded()) return;
+    }
+    if (!window->MayClose()) return;
     RemoveTrayIcon(window->pbSysTray());
     window->Unload();
 }
 
 void CloseEveryWindow() {
+    // The session ends: no page is asked whether it may be left.
+    NoLeaveQuestions quiet;
     if (frmMain *main = App().MainWindow; main && !main->IsUnloaded())
         TrayCloseClick(main);
     else

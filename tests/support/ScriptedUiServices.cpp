@@ -12,7 +12,8 @@ MsgAnswer ScriptedUiServices::MsgBox(const QString &text, const QString &title, 
     msgCalls << call;
     if (onMsgBox) onMsgBox(call);
     if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
-    return msgAnswers.isEmpty() ? MsgAnswer::No : msgAnswers.dequeue();
+    if (!msgAnswers.isEmpty()) return msgAnswers.dequeue();
+    return buttons == MsgButtons::LeaveStay ? MsgAnswer::Stay : MsgAnswer::No;
 }
 
 std::optional<QString> ScriptedUiServices::InputBox(const QString &prompt, const QString &title,

@@ -27,9 +27,10 @@ public:
     ScriptedUiServices();
     ~ScriptedUiServices() override;
 
-    // Answers for the next Yes/No boxes, input boxes and file dialogs, in
-    // order. OK boxes take no answer; an unanswered Yes/No box gets No, an
-    // input box or file dialog is cancelled.
+    // Answers for the next Yes/No and Leave/Stay boxes, input boxes and file
+    // dialogs, in order. OK boxes take no answer; an unanswered Yes/No box
+    // gets No, a Leave/Stay box Stay, an input box or file dialog is
+    // cancelled.
     QQueue<MsgAnswer> msgAnswers;
     QQueue<std::optional<QString>> inputAnswers;
     QQueue<QString> fileAnswers;

@@ -1,0 +1,107 @@
+#include "browser/PageQuestions.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/UiServices.h"
+
+namespace {
+
+int noLeaveQuestions = 0;
+
+QString FeatureWords(QWebEnginePage::Feature feature) {
+    switch (feature) {
+        case QWebEnginePage::Notifications:
+            return QStringLiteral("show notifications");
+        case QWebEnginePage::Geolocation:
+            return QStringLiteral("know your location");
+        case QWebEnginePage::MediaAudioCapture:
+            return QStringLiteral("use your microphone");
+        case QWebEnginePage::MediaVideoCapture:
+            return QStringLiteral("use your camera");
+        case QWebEnginePage::MediaAudioVideoCapture:
+            return QStringLiteral("use your camera and microphone");
+        case QWebEnginePage::MouseLock:
+            return QStringLiteral("hide and hold the mouse pointer");
+        case QWebEnginePage::DesktopVideoCapture:
+            return QStringLiteral("share your screen");
+        case QWebEnginePage::DesktopAudioVideoCapture:
+            return QStringLiteral("share your screen and its sound");
+    }
+    return QStringLiteral("use a feature (%1)").arg(static_cast<int>(feature));
+}
+
+struct FeatureRequest {
+    QPointer<QWebEnginePage> page;
+    QUrl origin;
+    QWebEnginePage::Feature feature;
+};
+
+// The answers given in this run, by site and feature.
+QHash<QPair<QString, int>, bool> &Answers() {
+    static QHash<QPair<QString, int>, bool> answers;
+    return answers;
+}
+
+QList<FeatureRequest> &Waiting() {
+    static QList<FeatureRequest> waiting;
+    return waiting;
+}
+
+// Asks about the waiting requests in turn. A question's box runs a nested
+// event loop, in which further requests arrive: they wait their turn, and a
+// request for a site and feature answered meanwhile takes that answer.
+void AskWaiting() {
+    static bool asking = false;
+    if (asking) return;
+    asking = true;
+    while (!Waiting().isEmpty()) {
+        const FeatureRequest request = Waiting().takeFirst();
+        if (!request.page) continue;
+        const QString site = request.origin.toDisplayString();
+        const QPair<QString, int> key(site, request.feature);
+        if (!Answers().contains(key)) {
+            const MsgAnswer answer =
+                Ui().MsgBox(QStringLiteral("%1 asks to %2.\nDo you allow it?")
+                                .arg(site, FeatureWords(request.feature)),
+                            QStringLiteral("Webvane: Permission"), MsgButtons::YesNo);
+            Answers().insert(key, answer == MsgAnswer::Yes);
+        }
+        if (!request.page) continue;
+        request.page->setFeaturePermission(request.origin, request.feature,
+                                           Answers().value(key)
+                                               ? QWebEnginePage::PermissionGrantedByUser
+                                               : QWebEnginePage::PermissionDeniedByUser);
+    }
+    asking = false;
+}
+
+}  // namespace
+
+bool AskToLeavePage(const QUrl &address) {
+    const QString site = address.adjusted(QUrl::RemoveUserInfo).toDisplayString();
+    return Ui().MsgBox(QStringLiteral("Leave the page %1?\nThe page says that what you typed or "
+                                      "changed in it may not be saved.")
+                           .arg(site),
+                       QStringLiteral("Webvane: Leave Page"),
+                       MsgButtons::LeaveStay) == MsgAnswer::Leave;
+}
+
+NoLeaveQuestions::NoLeaveQuestions() { ++noLeaveQuestions; }
+
+NoLeaveQuestions::~NoLeaveQuestions() { --noLeaveQuestions; }
+
+bool NoLeaveQuestions::Active() { return noLeaveQuestions > 0; }
+
+// The request arrives inside the engine's own work, where a box's nested
+// event loop would hold the engine up: it is asked from the event loop.
+void AnswerFeatureRequests(QWebEnginePage *page) {
+    QObject::connect(page, &QWebEnginePage::featurePermissionRequested, page,
+                     [page](const QUrl &origin, QWebEnginePage::Feature feature) {
+                         Waiting().append({page, origin, feature});
+                         QTimer::singleShot(0, QCoreApplication::instance(), &AskWaiting);
+                     });
+}

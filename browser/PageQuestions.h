@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QUrl>
+#include <QWebEnginePage>
+
+// What a page asks of the person at the program: to leave it, and to use a
+// feature of the computer. Every question is a message box of the
+// user-interface services, so tests can answer it.
+
+// Asks whether to leave the page at `address`, which has asked to be kept
+// (it has a beforeunload handler and may hold what was typed into it).
+// True for Leave.
+bool AskToLeavePage(const QUrl &address);
+
+// While one of these lives, closing a browser window asks no page: the hot
+// key's unload action and the end of the session close at once.
+class NoLeaveQuestions {
+public:
+    NoLeaveQuestions();
+    ~NoLeaveQuestions();
+    NoLeaveQuestions(const NoLeaveQuestions &) = delete;
+    NoLeaveQuestions &operator=(const NoLeaveQuestions &) = delete;
+    static bool Active();
+};
+
+// Answers the feature requests of `page` (notifications, location, camera,
+// microphone, screen sharing, pointer lock): each is asked in a Yes/No box
+// naming the site and the feature, one box at a time, and the answer holds
+// for that site and feature until the program ends. Nothing is granted
+// without a question.
+void AnswerFeatureRequests(QWebEnginePage *page);

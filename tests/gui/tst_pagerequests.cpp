@@ -1,0 +1,323 @@
+// What pages ask of a browser window: to be kept when it closes, to use a
+// feature, to fill the screen, to close a popup. Real windows, the real
+// engine, real X input.
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "app/AppState.h"
+#include "app/modMain.h"
+#include "browser/WebBrowser.h"
+#include "browser/frmMain.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/PageScript.h"
+#include "tests/support/ScriptedKeyState.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/XTools.h"
+
+namespace {
+
+constexpr int kWait = 30000;  // ms; an upper bound for an event, never a pause
+
+void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QString WindowId(const QWidget *window) { return QString::number(window->winId()); }
+
+bool WmFullScreen(const QWidget *window) {
+    return RunXTool("xprop", {"-id", WindowId(window), "_NET_WM_STATE"})
+        .contains("_NET_WM_STATE_FULLSCREEN");
+}
+
+QWebEnginePage *PageOf(frmMain *window) { return window->wbBrowser()->view()->page(); }
+
+// The leave questions among the boxes shown (saving at the unload may show
+// others).
+QList<ScriptedUiServices::MsgCall> LeaveQuestions(const ScriptedUiServices &ui) {
+    QList<ScriptedUiServices::MsgCall> calls;
+    for (const ScriptedUiServices::MsgCall &call : ui.msgCalls)
+        if (call.buttons == MsgButtons::LeaveStay) calls << call;
+    return calls;
+}
+
+QList<QWebEngineView *> PopupViews() {
+    QList<QWebEngineView *> views;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *view = qobject_cast<QWebEngineView *>(widget))
+            if (view->objectName() == QLatin1String("webvanePopup")) views.append(view);
+    return views;
+}
+
+}  // namespace
+
+class PageRequestsTest : public QObject {
+    Q_OBJECT
+
+    LocalServer server_;
+    std::unique_ptr<QTemporaryDir> dir_;
+
+    frmMain *OpenMain() {
+        auto *window = NewBrowserWindow();
+        App().MainWindow = window;
+        window->Load();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window)) return nullptr;
+        return window;
+    }
+
+    static bool Load(frmMain *window, const QString &address) {
+        QSignalSpy finished(PageOf(window), &QWebEnginePage::loadFinished);
+        window->wbBrowser()->Navigate(address);
+        return finished.wait(kWait);
+    }
+
+    // Clicks the page of `window` at `point` (page pixels), as the pointer
+    // does, where the engine takes its input. The engine drops input until
+    // it has drawn the page: the click is repeated until the page has seen
+    // one.
+    static QWidget *ClickPage(frmMain *window, QPoint point) {
+        QWidget *input = window->wbBrowser()->view()->focusProxy();
+        if (!input || !ActivateWindow(WindowId(window))) return nullptr;
+        RunScript(PageOf(window),
+                  "window.clicks = 0; document.addEventListener('mousedown',"
+                  " function () { ++window.clicks; }, true)");
+        for (int tries = 0; tries < 60; ++tries) {
+            QTest::mouseClick(input, Qt::LeftButton, {}, point);
+            if (QTest::qWaitFor(
+                    [&] { return RunScript(PageOf(window), "window.clicks").toInt() > 0; }, 500))
+                return input;
+        }
+        return nullptr;
+    }
+
+    QString SettingsFile() const { return dir_->filePath("webvane2.ini"); }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.listen(QHostAddress::LocalHost)); }
+
+    void init() {
+        ResetAppState();
+        dir_ = std::make_unique<QTemporaryDir>();
+        App().AppPath = dir_->path() + QLatin1Char('/');
+        App().HotKey = 27;
+        App().HotKeyStatus = 0;
+    }
+
+    void cleanup() {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<frmMain *>(w) || qobject_cast<QWebEngineView *>(w)) windows << w;
+        for (const QPointer<QWidget> &w : windows) delete w.data();
+        FlushDeletes();
+    }
+
+    // A page that holds what was typed into it asks before its window
+    // closes, on every way of closing it: Stay keeps the window as it is,
+    // nothing saved; Leave closes it as usual. The hot key's unload is the
+    // emergency exit and asks nothing.
+    void leaveQuestionOnClose_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("leave");
+        for (const char *how : {"close box", "File > Close", "Window > Unload", "tray Close"}) {
+            QTest::addRow("%s, Stay", how) << how << false;
+            QTest::addRow("%s, Leave", how) << how << true;
+        }
+        QTest::newRow("hot key") << "hot key" << true;
+    }
+    void leaveQuestionOnClose() {
+        QFETCH(QString, how);
+        QFETCH(bool, leave);
+        ScriptedUiServices ui;
+        ui.msgAnswers << (leave ? MsgAnswer::Leave : MsgAnswer::Stay);
+        ScriptedKeyState keys;
+        // A window polls the hot key only while it has an action.
+        if (how == "hot key") App().HotKeyStatus = 3;
+        QPointer<frmMain> window = OpenMain();
+        QVERIFY(window);
+        const QString address = "http://" + server_.Address() + "/web/leave.html";
+        QVERIFY(Load(window, address));
+        QWidget *input = ClickPage(window, {40, 40});
+        QVERIFY(input);
+        QTest::keyClicks(input, "typed");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            RunScript(PageOf(window), "document.getElementById('text').value").toString(),
+            QStringLiteral("typed"), kWait);
+
+        if (how == "close box") {
+            QVERIFY(ActivateWindow(WindowId(window)));
+            QVERIFY(XDoToolWithEvents({"key", "alt+F4"}));
+        } else if (how == "File > Close") {
+            window->Action("mnuClose")->trigger();
+        } else if (how == "Window > Unload") {
+            window->Action("mnuUnload")->trigger();
+        } else if (how == "tray Close") {
+            window->Action("mnuSysTrayClose")->trigger();
+        } else {
+            keys.Press(27);
+        }
+
+        if (how == "hot key") {
+            QTRY_VERIFY_WITH_TIMEOUT(!window || window->IsUnloaded(), kWait);
+            QVERIFY(LeaveQuestions(ui).isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(LeaveQuestions(ui).size(), 1, kWait);
+        const ScriptedUiServices::MsgCall call = LeaveQuestions(ui).first();
+        QCOMPARE(call.title, QStringLiteral("Webvane: Leave Page"));
+        QVERIFY2(call.text.contains(address), qPrintable(call.text));
+        if (leave) {
+            QTRY_VERIFY_WITH_TIMEOUT(!window || window->IsUnloaded(), kWait);
+            QVERIFY(QFile::exists(SettingsFile()));
+            return;
+        }
+        // Stay: the window, its page and what was typed are as they were.
+        QVERIFY(window && !window->IsUnloaded());
+        QVERIFY(window->isVisible());
+        QCOMPARE(RunScript(PageOf(window), "document.getElementById('text').value").toString(),
+                 QStringLiteral("typed"));
+        QVERIFY(!QFile::exists(SettingsFile()));
+        QCOMPARE(LeaveQuestions(ui).size(), 1);
+        // Asked again the next time, and then it goes.
+        ui.msgAnswers << MsgAnswer::Leave;
+        window->Action("mnuClose")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!window || window->IsUnloaded(), kWait);
+        QCOMPARE(LeaveQuestions(ui).size(), 2);
+    }
+
+    // A page with nothing to keep closes at once, without a question.
+    void noQuestionWithoutAHandlerAtWork() {
+        ScriptedUiServices ui;
+        QPointer<frmMain> window = OpenMain();
+        QVERIFY(window);
+        QVERIFY(Load(window, "http://" + server_.Address() + "/web/leave.html"));
+        window->Action("mnuClose")->trigger();
+        QVERIFY(window->IsUnloaded());
+        QVERIFY(LeaveQuestions(ui).isEmpty());
+    }
+
+    // A feature request is asked in a box naming the site and the feature;
+    // the answer holds for that site, a site of its own is asked anew.
+    void featureRequestAskedAndKept() {
+        ScriptedUiServices ui;
+        frmMain *window = OpenMain();
+        QVERIFY(window);
+        const QString site = "http://" + server_.Address();
+        QVERIFY(Load(window, site + "/web/notify.html"));
+        RunScript(PageOf(window), "ask()");
+        QTRY_COMPARE_WITH_TIMEOUT(window->wbBrowser()->LocationName(), QStringLiteral("denied"),
+                                  kWait);
+        QCOMPARE(ui.msgCalls.size(), 1);
+        const ScriptedUiServices::MsgCall &call = ui.msgCalls.first();
+        QCOMPARE(call.title, QStringLiteral("Webvane: Permission"));
+        QCOMPARE(call.buttons, MsgButtons::YesNo);
+        QVERIFY2(call.text.contains(site) && call.text.contains("show notifications"),
+                 qPrintable(call.text));
+
+        // The No holds for the site, also on a fresh load.
+        QVERIFY(Load(window, site + "/web/notify.html"));
+        RunScript(PageOf(window), "ask()");
+        QTRY_COMPARE_WITH_TIMEOUT(window->wbBrowser()->LocationName(), QStringLiteral("denied"),
+                                  kWait);
+        QCOMPARE(ui.msgCalls.size(), 1);
+
+        ui.msgAnswers << MsgAnswer::Yes;
+        const QString other = "http://localhost:" + QString::number(server_.serverPort());
+        QVERIFY(Load(window, other + "/web/notify.html"));
+        RunScript(PageOf(window), "ask()");
+        QTRY_COMPARE_WITH_TIMEOUT(window->wbBrowser()->LocationName(), QStringLiteral("granted"),
+                                  kWait);
+        QCOMPARE(ui.msgCalls.size(), 2);
+        QVERIFY(ui.msgCalls.last().text.contains(other));
+    }
+
+    // A click on a page's full-screen button puts the window full screen,
+    // the page filling it; each way out brings the window back with its
+    // menus and bars, the page out of full screen too.
+    void pageFullScreen_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("page leaves") << "page leaves";
+        QTest::newRow("F11") << "F11";
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("tray Hide, Show") << "tray Hide, Show";
+    }
+    void pageFullScreen() {
+        QFETCH(QString, way);
+        frmMain *window = OpenMain();
+        QVERIFY(window);
+        QVERIFY(Load(window, "http://" + server_.Address() + "/web/fullscreen.html"));
+        QVERIFY(ClickPage(window, {40, 40}));
+        QTRY_VERIFY_WITH_TIMEOUT(WmFullScreen(window), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isFullScreen(), kWait);
+        QTRY_VERIFY(!window->menuBar()->isVisible());
+        QVERIFY(window->tToolbar()->isHidden() && window->cAddress()->isHidden());
+        QTRY_COMPARE(window->wbBrowser()->geometry(), window->innerArea()->rect());
+        QTRY_COMPARE(window->innerArea()->size(), window->screen()->geometry().size());
+        QTRY_VERIFY(RunScript(PageOf(window), "document.fullscreenElement !== null").toBool());
+        QVERIFY(window->Action("mnuStandardButtons")->isChecked());
+
+        if (way == "page leaves") {
+            RunScript(PageOf(window), "document.exitFullscreen()");
+        } else if (way == "F11" || way == "Escape") {
+            QVERIFY(ActivateWindow(WindowId(window)));
+            QVERIFY(XDoToolWithEvents({"key", way}));
+        } else {
+            window->Action("mnuSysTrayHide")->trigger();
+            QVERIFY(window->isHidden());
+            window->Action("mnuSysTrayShow")->trigger();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!WmFullScreen(window), kWait);
+        QTRY_VERIFY(!window->isFullScreen());
+        QTRY_VERIFY(window->menuBar()->isVisible());
+        QVERIFY(window->tToolbar()->isVisible() && window->cAddress()->isVisible());
+        QTRY_COMPARE(window->wbBrowser()->geometry().top(), 71);
+        QTRY_VERIFY(RunScript(PageOf(window), "document.fullscreenElement === null").toBool());
+    }
+
+    // F11 puts a window full screen with its menus and bars, and back.
+    void f11TogglesTheWindow() {
+        frmMain *window = OpenMain();
+        QVERIFY(window);
+        QVERIFY(ActivateWindow(WindowId(window)));
+        QVERIFY(XDoToolWithEvents({"key", "F11"}));
+        QTRY_VERIFY_WITH_TIMEOUT(WmFullScreen(window), kWait);
+        QVERIFY(window->menuBar()->isVisible());
+        QTRY_COMPARE(window->wbBrowser()->geometry().top(), 71);
+        QVERIFY(XDoToolWithEvents({"key", "F11"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!WmFullScreen(window), kWait);
+    }
+
+    // window.close() from a page closes the popup it opened; a browser
+    // window's own page closes nothing.
+    void windowCloseFromAPage() {
+        frmMain *window = OpenMain();
+        QVERIFY(window);
+        QVERIFY(Load(window, QUrl::fromLocalFile(WEBVANE_FIXTURES "/web/opener.html").toString()));
+        App().NewWindow = 2;
+        RunScript(PageOf(window), "openPopup()");
+        QTRY_COMPARE_WITH_TIMEOUT(PopupViews().size(), 1, kWait);
+        QPointer<QWebEngineView> popup = PopupViews().first();
+        QTRY_COMPARE_WITH_TIMEOUT(popup->page()->title(), QStringLiteral("Page Two"), kWait);
+        RunScript(popup->page(), "window.close()");
+        QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), kWait);
+        QCOMPARE(RunScript(PageOf(window), "opened.closed").toBool(), true);
+
+        RunScript(PageOf(window), "window.close()");
+        // A second script's answer comes after the engine has dealt with it.
+        QCOMPARE(RunScript(PageOf(window), "1 + 1").toInt(), 2);
+        QCoreApplication::processEvents();
+        QVERIFY(!window->IsUnloaded());
+        QVERIFY(window->isVisible());
+    }
+};
+
+WEBVANE_TEST_MAIN(PageRequestsTest)
+#include "tst_pagerequests.moc"
