@@ -29,6 +29,7 @@
 #include "tests/support/PageScript.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Windows.h"
 #include "tray/modHotKey.h"
 
 namespace {
@@ -53,7 +54,7 @@ QList<frmMain *> BrowserWindows() {
 }
 
 // Plain popup views the engine opened for pages, outside the program's windows.
-int PopupViews() {
+int VisiblePopupViews() {
     int count = 0;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (qobject_cast<QWebEngineView *>(w) && w->isVisible()) ++count;
@@ -72,14 +73,7 @@ class BrowserWindowTest : public QObject {
 
     QTemporaryDir dir_;
 
-    frmMain *OpenMain() {
-        auto *window = NewBrowserWindow();
-        App().MainWindow = window;
-        window->Load();
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window)) return nullptr;
-        return window;
-    }
+    frmMain *OpenMain() { return OpenMainWindow(); }
 
     // Types `address` into the address bar and presses Enter, then waits for
     // the page name in the caption.
@@ -475,11 +469,11 @@ private slots:
         QVERIFY(asked.wait(10000));
         QCOMPARE(ui.msgCalls.size(), answer >= 0 ? 1 : 0);
         if (opened) {
-            QTRY_COMPARE(PopupViews(), 1);
+            QTRY_COMPARE(VisiblePopupViews(), 1);
         } else {
             // The page sees a refused window closed.
             QTRY_VERIFY(RunScript(page, QStringLiteral("opened.closed")).toBool());
-            QCOMPARE(PopupViews(), 0);
+            QCOMPARE(VisiblePopupViews(), 0);
         }
         QCOMPARE(BrowserWindows().size(), 1);
         QCOMPARE(App().ExtraWindowCount, 0);
@@ -494,7 +488,7 @@ private slots:
         QVERIFY(main);
         QVERIFY(Go(main, Fixture("opener.html"), "Opener"));
         main->wbBrowser()->view()->page()->runJavaScript(QStringLiteral("openPopup()"));
-        QTRY_COMPARE(PopupViews(), 1);
+        QTRY_COMPARE(VisiblePopupViews(), 1);
         QPointer<QWidget> popup;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<QWebEngineView *>(w) && w->isVisible()) popup = w;

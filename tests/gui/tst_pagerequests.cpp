@@ -14,7 +14,6 @@
 #include <QWebEngineView>
 
 #include "app/AppState.h"
-#include "app/modMain.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
 #include "tests/support/LocalServer.h"
@@ -22,6 +21,7 @@
 #include "tests/support/ScriptedKeyState.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Windows.h"
 #include "tests/support/XTools.h"
 
 namespace {
@@ -48,14 +48,6 @@ QList<ScriptedUiServices::MsgCall> LeaveQuestions(const ScriptedUiServices &ui) 
     return calls;
 }
 
-QList<QWebEngineView *> PopupViews() {
-    QList<QWebEngineView *> views;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *view = qobject_cast<QWebEngineView *>(widget))
-            if (view->objectName() == QLatin1String("webvanePopup")) views.append(view);
-    return views;
-}
-
 }  // namespace
 
 class PageRequestsTest : public QObject {
@@ -63,15 +55,6 @@ class PageRequestsTest : public QObject {
 
     LocalServer server_;
     std::unique_ptr<QTemporaryDir> dir_;
-
-    frmMain *OpenMain() {
-        auto *window = NewBrowserWindow();
-        App().MainWindow = window;
-        window->Load();
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window)) return nullptr;
-        return window;
-    }
 
     static bool Load(frmMain *window, const QString &address) {
         QSignalSpy finished(PageOf(window), &QWebEnginePage::loadFinished);
@@ -140,7 +123,7 @@ private slots:
         ScriptedKeyState keys;
         // A window polls the hot key only while it has an action.
         if (how == "hot key") App().HotKeyStatus = 3;
-        QPointer<frmMain> window = OpenMain();
+        QPointer<frmMain> window = OpenMainWindow();
         QVERIFY(window);
         const QString address = "http://" + server_.Address() + "/web/leave.html";
         QVERIFY(Load(window, address));
@@ -195,7 +178,7 @@ private slots:
     // A page with nothing to keep closes at once, without a question.
     void noQuestionWithoutAHandlerAtWork() {
         ScriptedUiServices ui;
-        QPointer<frmMain> window = OpenMain();
+        QPointer<frmMain> window = OpenMainWindow();
         QVERIFY(window);
         QVERIFY(Load(window, "http://" + server_.Address() + "/web/leave.html"));
         window->Action("mnuClose")->trigger();
@@ -207,7 +190,7 @@ private slots:
     // the answer holds for that site, a site of its own is asked anew.
     void featureRequestAskedAndKept() {
         ScriptedUiServices ui;
-        frmMain *window = OpenMain();
+        frmMain *window = OpenMainWindow();
         QVERIFY(window);
         const QString site = "http://" + server_.Address();
         QVERIFY(Load(window, site + "/web/notify.html"));
@@ -250,7 +233,7 @@ private slots:
     }
     void pageFullScreen() {
         QFETCH(QString, way);
-        frmMain *window = OpenMain();
+        frmMain *window = OpenMainWindow();
         QVERIFY(window);
         QVERIFY(Load(window, "http://" + server_.Address() + "/web/fullscreen.html"));
         QVERIFY(ClickPage(window, {40, 40}));
@@ -284,7 +267,7 @@ private slots:
 
     // F11 puts a window full screen with its menus and bars, and back.
     void f11TogglesTheWindow() {
-        frmMain *window = OpenMain();
+        frmMain *window = OpenMainWindow();
         QVERIFY(window);
         QVERIFY(ActivateWindow(WindowId(window)));
         QVERIFY(XDoToolWithEvents({"key", "F11"}));
@@ -298,7 +281,7 @@ private slots:
     // window.close() from a page closes the popup it opened; a browser
     // window's own page closes nothing.
     void windowCloseFromAPage() {
-        frmMain *window = OpenMain();
+        frmMain *window = OpenMainWindow();
         QVERIFY(window);
         QVERIFY(Load(window, QUrl::fromLocalFile(WEBVANE_FIXTURES "/web/opener.html").toString()));
         App().NewWindow = 2;

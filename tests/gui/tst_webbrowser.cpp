@@ -33,6 +33,7 @@
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/WebvaneLogOn.h"
+#include "tests/support/Windows.h"
 
 namespace {
 
@@ -44,14 +45,6 @@ QString FixtureDir() { return QStringLiteral(WEBVANE_FIXTURES "/web/"); }
 QString Fixture(const QString &name) { return FixtureDir() + name; }
 QString FixtureUrl(const QString &name) {
     return QString::fromLatin1(QUrl::fromLocalFile(Fixture(name)).toEncoded());
-}
-
-QList<QWebEngineView *> PopupViews() {
-    QList<QWebEngineView *> views;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *view = qobject_cast<QWebEngineView *>(widget))
-            if (view->objectName() == QLatin1String("webvanePopup")) views.append(view);
-    return views;
 }
 
 }  // namespace
