@@ -41,9 +41,11 @@ public:
 
 protected:
     // A window hidden in full screen comes back as it was before: the
-    // tray's Show brings back a window with its menus and bars.
+    // tray's Show brings back a window with its menus and bars. A window
+    // being deleted (its layout already gone) is left alone.
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == window_ && event->type() == QEvent::Hide && !event->spontaneous() && active_)
+        if (watched == window_ && event->type() == QEvent::Hide && !event->spontaneous() &&
+            active_ && window_->layout())
             Leave();
         return QObject::eventFilter(watched, event);
     }

@@ -230,6 +230,7 @@ private slots:
         QTest::newRow("F11") << "F11";
         QTest::newRow("Escape") << "Escape";
         QTest::newRow("tray Hide, Show") << "tray Hide, Show";
+        QTest::newRow("window deleted") << "window deleted";
     }
     void pageFullScreen() {
         QFETCH(QString, way);
@@ -246,6 +247,10 @@ private slots:
         QTRY_VERIFY(RunScript(PageOf(window), "document.fullscreenElement !== null").toBool());
         QVERIFY(window->Action("mnuStandardButtons")->isChecked());
 
+        if (way == "window deleted") {
+            delete window;
+            return;
+        }
         if (way == "page leaves") {
             RunScript(PageOf(window), "document.exitFullscreen()");
         } else if (way == "F11" || way == "Escape") {
