@@ -1,0 +1,204 @@
+#include <grp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tests/support/Files.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/XTools.h"
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+const QString AppId = QStringLiteral("io.github.webvane.webvane");
+
+struct Run {
+    int exitCode = -1;
+    QString output;
+};
+
+// Runs a program to its end and gives its exit code and what it printed.
+Run RunTool(const QString &program, const QStringList &arguments,
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return Run{-1, QString::fromLocal8Bit(process.readAll())};
+    return Run{process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+}
+
+// The value of `key` in the [Desktop Entry] group of a desktop entry.
+QString DesktopValue(const QByteArray &entry, const QString &key) {
+    const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QRegularExpression::escape(key)),
+                                  QRegularExpression::MultilineOption);
+    return line.match(QString::fromUtf8(entry)).captured(1).trimmed();
+}
+
+}  // namespace
+
+// `cmake --install` into a staging directory, as a package build does: the
+// files a desktop needs, valid for the desktop's own checkers, and the
+// installed program run by an ordinary user.
+class InstallTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir staging_;
+    QString prefix_;
+
+    QString Installed(const QString &relative) const {
+        return prefix_ + QLatin1Char('/') + relative;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(staging_.isValid());
+        prefix_ = staging_.filePath(QStringLiteral("usr"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DESTDIR"), staging_.path());
+        const Run install =
+            RunTool(QStringLiteral(WEBVANE_CMAKE),
+                    {"--install", WEBVANE_BUILD_DIR, "--prefix", "/usr"}, environment);
+        QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+    }
+
+    void installsTheProgramItsEntryIconsAndMetadata() {
+        QVERIFY(QFileInfo(Installed("bin/webvane")).isExecutable());
+
+        const QString entryPath = Installed("share/applications/" + AppId + ".desktop");
+        const Run entryCheck = RunTool(QStringLiteral("desktop-file-validate"), {entryPath});
+        QCOMPARE(entryCheck.exitCode, 0);
+        QCOMPARE(entryCheck.output, QString());
+
+        // The menu entry starts the installed program and shows the icon
+        // installed under the name it gives.
+        const QByteArray entry = FileContent(entryPath);
+        QCOMPARE(DesktopValue(entry, "Exec"), QStringLiteral("webvane"));
+        QCOMPARE(DesktopValue(entry, "Icon"), AppId);
+        const QString scalable = Installed("share/icons/hicolor/scalable/apps/" + AppId + ".svg");
+        QCOMPARE(FileContent(scalable),
+                 FileContent(WEBVANE_SOURCE_DIR "/resources/icons/webvane.svg"));
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const QString png = Installed(
+                QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(AppId));
+            const QImage image(png);
+            QVERIFY2(!image.isNull(), qPrintable(png));
+            QCOMPARE(image.size(), QSize(size, size));
+            // Drawn, not blank: the globe's blue at the centre, clear corners.
+            QVERIFY(qAlpha(image.pixel(size / 2, size * 5 / 8)) > 200);
+            QCOMPARE(qAlpha(image.pixel(size - 1, size - 1)), 0);
+        }
+
+        // The metadata passes both checks: alone, and with the installed
+        // tree (its desktop entry found under the id it names).
+        const QString metainfo = Installed("share/metainfo/" + AppId + ".metainfo.xml");
+        const Run metaCheck =
+            RunTool(QStringLiteral("appstreamcli"), {"validate", "--no-net", metainfo});
+        QVERIFY2(metaCheck.exitCode == 0, qPrintable(metaCheck.output));
+        const Run treeCheck =
+            RunTool(QStringLiteral("appstreamcli"), {"validate-tree", "--no-net", staging_.path()});
+        QVERIFY2(treeCheck.exitCode == 0, qPrintable(treeCheck.output));
+
+        // Its screenshot is one of the pictures kept in docs/.
+        const QRegularExpression image(QStringLiteral("<image>[^<]*/docs/([^/<]+\\.png)</image>"));
+        const QRegularExpressionMatch shot = image.match(QString::fromUtf8(FileContent(metainfo)));
+        QVERIFY(shot.hasMatch());
+        QVERIFY(!QImage(WEBVANE_SOURCE_DIR "/docs/" + shot.captured(1)).isNull());
+    }
+
+    // Installed where an ordinary user cannot write, the program keeps its
+    // settings and history in that user's configuration directory: it reads
+    // them there and writes them back there when it closes.
+    void installedCopyKeepsItsFilesInTheUsersConfigDirectory() {
+        const bool asRoot = ::geteuid() == 0;
+        // The user must reach the program; nobody may write beside it.
+        QVERIFY(QFile::setPermissions(staging_.path(), QFile::permissions(staging_.path()) |
+                                                           QFileDevice::ReadOther |
+                                                           QFileDevice::ExeOther));
+        const QString bin = Installed("bin");
+        const QFileDevice::Permissions binMode = QFile::permissions(bin);
+        QVERIFY(QFile::setPermissions(
+            bin, binMode & ~(QFileDevice::WriteOwner | QFileDevice::WriteGroup |
+                             QFileDevice::WriteOther)));
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(bin, binMode); });
+
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString config = home.filePath("config/Webvane");
+        QVERIFY(PlaceFile(config + "/webvane2.ini",
+                          "HistoryFile = history.txt\r\nUpdateHistory = True\r\nHotKey = 113\r\n"
+                          "HotKeyStatus = 0\r\nNewWindow = 2\r\n"));
+        QVERIFY(
+            PlaceFile(config + "/history.txt", "[Webvane History]\r\nhttp://kept.invalid/\r\n"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        for (const char *sub : {"config", "data", "cache"}) {
+            QVERIFY(QDir(home.path()).mkpath(sub));
+            environment.insert(
+                QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(sub).toUpper()),
+                home.filePath(sub));
+        }
+        const QString runtime = home.filePath("runtime");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(
+            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        environment.insert("XDG_RUNTIME_DIR", runtime);
+        if (asRoot) {
+            QDirIterator it(home.path(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            QVERIFY(::chown(qPrintable(home.path()), Nobody, Nobody) == 0);
+            while (it.hasNext()) QVERIFY(::chown(qPrintable(it.next()), Nobody, Nobody) == 0);
+        }
+
+        QProcess program;
+        program.setProgram(Installed("bin/webvane"));
+        program.setWorkingDirectory(QStringLiteral("/"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // As root the program runs as nobody; it dies with this test.
+        program.setChildProcessModifier([asRoot] {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (asRoot &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+                ::_exit(127);
+        });
+        program.start();
+        QVERIFY(program.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished();
+            }
+        });
+        const QStringList windows = WaitForWindows(QStringLiteral("Webvane$"));
+        QCOMPARE(windows.size(), 1);
+        QVERIFY(ActivateWindow(windows[0]));
+        XDoTool({"key", "--clearmodifiers", "alt+F4"});
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        QCOMPARE(FileContent(config + "/webvane2.ini"),
+                 QByteArray("[Webvane2 Settings]\r\n \r\nToolbar = True\r\nAddressBar = True\r\n"
+                            "HistoryFile = history.txt\r\nUpdateHistory = True\r\nHotKey = 113\r\n"
+                            "HotKeyStatus = 0\r\nNewWindow = 2\r\n"));
+        QCOMPARE(FileContent(config + "/history.txt"),
+                 QByteArray("[Webvane History]\r\nhttp://kept.invalid/\r\n"));
+        QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"webvane"});
+    }
+};
+
+WEBVANE_TEST_MAIN(InstallTest)
+#include "tst_install.moc"
