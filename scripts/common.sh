@@ -20,6 +20,9 @@ WEBVANE_PACKAGES=(
   # The capture benchmark: Xlib and its shared-memory extension for the
   # floor program, and a one-shot screenshot tool to compare with.
   libx11-dev libxext-dev scrot
+  # The install test's checkers of the desktop entry and the software-centre
+  # metadata.
+  desktop-file-utils appstream
 )
 
 webvane_root() {
