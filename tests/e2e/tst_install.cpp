@@ -122,7 +122,8 @@ private slots:
     // them there and writes them back there when it closes.
     void installedCopyKeepsItsFilesInTheUsersConfigDirectory() {
         const bool asRoot = ::geteuid() == 0;
-        // The user must reach the program; nobody may write beside it.
+        // The user must reach the program, and no one may create a file
+        // beside it.
         QVERIFY(QFile::setPermissions(staging_.path(), QFile::permissions(staging_.path()) |
                                                            QFileDevice::ReadOther |
                                                            QFileDevice::ExeOther));
