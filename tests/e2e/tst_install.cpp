@@ -67,9 +67,13 @@ private slots:
         prefix_ = staging_.filePath(QStringLiteral("usr"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DESTDIR"), staging_.path());
-        const Run install =
-            RunTool(QStringLiteral(WEBVANE_CMAKE),
-                    {"--install", WEBVANE_BUILD_DIR, "--prefix", "/usr"}, environment);
+        // Every file is in the default component; naming it keeps the
+        // build's install_manifest.txt, which lists what a real install put
+        // in place and so what uninstalling removes.
+        const Run install = RunTool(
+            QStringLiteral(WEBVANE_CMAKE),
+            {"--install", WEBVANE_BUILD_DIR, "--prefix", "/usr", "--component", "Unspecified"},
+            environment);
         QVERIFY2(install.exitCode == 0, qPrintable(install.output));
     }
 
