@@ -1,6 +1,3 @@
-#include <grp.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -19,6 +16,7 @@
 
 namespace {
 
+// The ordinary user that RunAsOrdinaryUser runs a program as under root.
 constexpr uid_t Nobody = 65534;
 const QString AppId = QStringLiteral("io.github.webvane.webvane");
 
@@ -125,7 +123,6 @@ private slots:
     // settings and history in that user's configuration directory: it reads
     // them there and writes them back there when it closes.
     void installedCopyKeepsItsFilesInTheUsersConfigDirectory() {
-        const bool asRoot = ::geteuid() == 0;
         // The user must reach the program, and no one may create a file
         // beside it.
         QVERIFY(QFile::setPermissions(staging_.path(), QFile::permissions(staging_.path()) |
@@ -159,7 +156,7 @@ private slots:
         QVERIFY(QFile::setPermissions(
             runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         environment.insert("XDG_RUNTIME_DIR", runtime);
-        if (asRoot) {
+        if (::geteuid() == 0) {
             QDirIterator it(home.path(), QDir::AllEntries | QDir::NoDotAndDotDot,
                             QDirIterator::Subdirectories);
             QVERIFY(::chown(qPrintable(home.path()), Nobody, Nobody) == 0);
@@ -167,17 +164,10 @@ private slots:
         }
 
         QProcess program;
-        program.setProgram(Installed("bin/webvane"));
+        RunAsOrdinaryUser(program, Installed("bin/webvane"), {});
         program.setWorkingDirectory(QStringLiteral("/"));
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // As root the program runs as nobody; it dies with this test.
-        program.setChildProcessModifier([asRoot] {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (asRoot &&
-                (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
-                ::_exit(127);
-        });
         program.start();
         QVERIFY(program.waitForStarted());
         const auto stop = qScopeGuard([&] {
