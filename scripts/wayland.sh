@@ -128,7 +128,7 @@ EOF
       mount --bind "$1" "$1/tmp/${1##*/}" && mount --rbind "$1/tmp" /tmp && exec sleep infinity' \
       sh "$dir" &
     WEBVANE_WAYLAND_PIDS+=($!)
-    if ! wait_for 100 nsenter --mount="/proc/$!/ns/mnt" -- test -e "/tmp/${dir##*/}/sway.conf"; then
+    if ! wait_for 300 nsenter --mount="/proc/$!/ns/mnt" -- test -e "/tmp/${dir##*/}/sway.conf"; then
       echo "wayland.sh: no private /tmp for the session" >&2
       return 1
     fi
@@ -136,12 +136,12 @@ EOF
   fi
 
   session_start dbus dbus-daemon --session --nofork --address="unix:path=$dir/bus"
-  if ! wait_for 100 bus_has_name org.freedesktop.DBus; then
+  if ! wait_for 300 bus_has_name org.freedesktop.DBus; then
     echo "wayland.sh: the session bus did not start" >&2
     return 1
   fi
   session_start sway sway -c "$dir/sway.conf"
-  if ! wait_for 100 as_session_user env -i SWAYSOCK="$dir/sway.sock" swaymsg -t get_outputs; then
+  if ! wait_for 300 as_session_user env -i SWAYSOCK="$dir/sway.sock" swaymsg -t get_outputs; then
     echo "wayland.sh: sway did not start: $(tail -n 3 "$dir/sway.log")" >&2
     return 1
   fi
@@ -151,7 +151,7 @@ EOF
   done
   # The X display sway serves through XWayland, for X11 clients.
   as_session_user env -i SWAYSOCK="$dir/sway.sock" swaymsg -q exec "printenv DISPLAY >$dir/x-display"
-  if ! wait_for 100 test -s "$dir/x-display"; then
+  if ! wait_for 300 test -s "$dir/x-display"; then
     echo "wayland.sh: sway names no X display" >&2
     return 1
   fi
@@ -163,18 +163,18 @@ EOF
   session_start pipewire pipewire
   session_start portal-wlr /usr/libexec/xdg-desktop-portal-wlr
   session_start portal-gtk /usr/libexec/xdg-desktop-portal-gtk
-  if ! wait_for 100 bus_has_name org.freedesktop.impl.portal.desktop.wlr ||
-    ! wait_for 100 bus_has_name org.freedesktop.impl.portal.desktop.gtk; then
+  if ! wait_for 300 bus_has_name org.freedesktop.impl.portal.desktop.wlr ||
+    ! wait_for 300 bus_has_name org.freedesktop.impl.portal.desktop.gtk; then
     echo "wayland.sh: the portal back ends did not start" >&2
     return 1
   fi
   session_start portal /usr/libexec/xdg-desktop-portal
-  if ! wait_for 100 bus_has_name org.freedesktop.portal.Desktop; then
+  if ! wait_for 300 bus_has_name org.freedesktop.portal.Desktop; then
     echo "wayland.sh: the desktop portal did not start" >&2
     return 1
   fi
   session_start waybar waybar
-  if ! wait_for 100 bus_has_name org.kde.StatusNotifierWatcher; then
+  if ! wait_for 300 bus_has_name org.kde.StatusNotifierWatcher; then
     echo "wayland.sh: the panel's notification area did not start" >&2
     return 1
   fi
