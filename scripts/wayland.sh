@@ -124,9 +124,12 @@ EOF
   # screen to one fixed file there, which other sessions would share.
   WEBVANE_WAYLAND_NS=
   if [ "$(id -u)" -eq 0 ]; then
+    # A checkout under /tmp stays where it is inside the private /tmp.
     unshare --mount --propagation private sh -c 'mkdir -p "$1/tmp/${1##*/}" &&
-      mount --bind "$1" "$1/tmp/${1##*/}" && mount --rbind "$1/tmp" /tmp && exec sleep infinity' \
-      sh "$dir" &
+      mount --bind "$1" "$1/tmp/${1##*/}" &&
+      case "$2" in /tmp/*) mkdir -p "$1$2" && mount --rbind "$2" "$1$2" ;; esac &&
+      mount --rbind "$1/tmp" /tmp && exec sleep infinity' \
+      sh "$dir" "$(webvane_root)" &
     WEBVANE_WAYLAND_PIDS+=($!)
     if ! wait_for 300 nsenter --mount="/proc/$!/ns/mnt" -- test -e "/tmp/${dir##*/}/sway.conf"; then
       echo "wayland.sh: no private /tmp for the session" >&2

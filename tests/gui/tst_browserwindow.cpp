@@ -565,11 +565,17 @@ private slots:
         ScriptedUiServices ui;
         frmMain *main = OpenMain();
         QVERIFY(main);
+        // The main window's first page has loaded, so its progress handler
+        // lets no events run while the new window opens.
+        QTRY_VERIFY_WITH_TIMEOUT(main->windowTitle() != QStringLiteral("Webvane") &&
+                                     !main->windowTitle().startsWith(QStringLiteral("Loading: ")),
+                                 15000);
         QTimer::singleShot(0, [] {
             if (frmMain *w = App().ExtraWindows[1].window) w->Unload();
         });
+        const int before = ui.doEventsCalls;
         main->Action("mnuWindow")->trigger();
-        QCOMPARE(ui.doEventsCalls, 1);
+        QCOMPARE(ui.doEventsCalls - before, 1);
         const QPointer<frmMain> extra = App().ExtraWindows[1].window.data();
         QVERIFY(!extra || (extra->IsUnloaded() && !extra->isVisible()));
         FlushDeletes();
