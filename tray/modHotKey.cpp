@@ -257,7 +257,7 @@ void ConnectTrayCommands(frmMain *window) {
     };
     for (const auto &[item, action] : windowMenu)
         QObject::connect(item, &QAction::triggered, window,
-                         [window, action] { ApplyWindowAction(window, action); });
+                         [window, action = action] { ApplyWindowAction(window, action); });
     QObject::connect(window->Action("mnuSysTrayHide"), &QAction::triggered, window,
                      [window] { TrayHideClick(window); });
     QObject::connect(window->Action("mnuSysTrayShow"), &QAction::triggered, window,
