@@ -25,6 +25,10 @@ WEBVANE_PACKAGES=(
   desktop-file-utils appstream
 )
 
+# The sanitizer build and the fuzzers: clang with its sanitizer and libFuzzer
+# runtimes, and Mesa's GL driver, kept loaded in the sanitized tests.
+WEBVANE_SANITIZE_PACKAGES=(clang libclang-rt-14-dev libgl1-mesa-dri)
+
 webvane_root() {
   cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd
 }
@@ -56,4 +60,31 @@ build_webvane() {
   root=$(webvane_root)
   cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE="${WEBVANE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
   cmake --build "$root/build" -j "$(nproc)"
+}
+
+# The sanitizer build, with the fuzz targets, in build-sanitize/; arguments go
+# to the build (--target=NAME builds only that).
+build_webvane_sanitized() {
+  local root
+  root=$(webvane_root)
+  cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DWEBVANE_SANITIZE=ON >/dev/null
+  cmake --build "$root/build-sanitize" -j "$(nproc)" "$@"
+}
+
+# How the sanitized programs report: every fault fails the run, and only the
+# system libraries' own leaks listed in tests/sanitizer/lsan.supp are passed
+# over. The web engine deletes some of its objects with the size of another
+# type; clang 14 compiles no sized delete into our code, so that check can
+# only ever see system libraries and is off.
+export_sanitizer_options() {
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:new_delete_type_mismatch=0"
+  export LSAN_OPTIONS="suppressions=$(webvane_root)/tests/sanitizer/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  # The GL driver that Mesa loads under Xvfb keeps its memory in globals and
+  # is unloaded before the leak check, which would then count that memory as
+  # leaked: loaded from the start, it stays until the process ends.
+  local driver=/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so
+  [ -e "$driver" ] && export LD_PRELOAD="$driver"
+  return 0
 }

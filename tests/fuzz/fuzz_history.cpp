@@ -1,0 +1,84 @@
+// Fuzzes the history reader with arbitrary history files, checks that the
+// save question agrees with what reading found, and that a file in the
+// program's own form survives a load and a save byte for byte.
+
+#include <QListWidget>
+
+#include "app/AppState.h"
+#include "app/TextFile.h"
+#include "history/modHistory.h"
+#include "tests/fuzz/FuzzTarget.h"
+#include "tests/support/ScriptedUiServices.h"
+
+namespace {
+
+const QString NotAHistoryFile = QStringLiteral(
+    "File indicated in Webvane settings file exists, but it is not Webvane history file! Please "
+    "specify other file name!");
+
+QStringList Entries(const QListWidget &list) {
+    QStringList entries;
+    for (int i = 0; i < list.count(); ++i) entries << list.item(i)->text();
+    return entries;
+}
+
+// A line that reads back as one entry equal to itself: no comma, and no
+// blank or quote at its start.
+bool IsPlainLine(const QByteArray &line) {
+    return !line.contains(',') && !line.contains('\r') &&
+           !(line.startsWith(' ') || line.startsWith('\t') || line.startsWith('"'));
+}
+
+// The history file that holds the plain lines of `bytes`, as the program
+// writes one: the header, then one line each, all ended by CR LF.
+QByteArray OwnForm(const QByteArray &bytes) {
+    QByteArray file = QByteArray(HistoryHeader) + "\r\n";
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        if (IsPlainLine(line)) file += line + "\r\n";
+    }
+    return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***argv) {
+    StartFuzzApplication((*argv)[0]);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    ResetAppState();
+    App().AppPath = FuzzDirectory() + QLatin1Char('/');
+    App().HistoryFile = QStringLiteral("history.txt");
+    const QString path = HistoryFilePath();
+    const QByteArray bytes = FuzzBytes(data, size);
+
+    {
+        WriteFuzzFile(path, bytes);
+        ScriptedUiServices ui;
+        QListWidget list;
+        ReadHistoryFile(&list);
+        FUZZ_CHECK(ReadFuzzFile(path) == bytes);
+        FUZZ_CHECK(ui.msgCalls.size() <= 1);
+        const bool foreign = !ui.msgCalls.isEmpty() && ui.msgCalls[0].text == NotAHistoryFile;
+        FUZZ_CHECK(foreign || ui.msgCalls.isEmpty());
+        // A file that reads as a history may be saved over; one with content
+        // that does not is never written.
+        const HistoryProbe probe = ProbeHistoryFile();
+        if (!foreign) FUZZ_CHECK(probe == HistoryProbe::Usable);
+        if (foreign && size > 0) FUZZ_CHECK(probe == HistoryProbe::Foreign);
+        if (foreign) FUZZ_CHECK(list.count() == 0);
+    }
+
+    const QByteArray own = OwnForm(bytes);
+    WriteFuzzFile(path, own);
+    ScriptedUiServices ui;
+    QListWidget list;
+    ReadHistoryFile(&list);
+    ReplaceHistoryList(Entries(list));
+    SaveHistory();
+    FUZZ_CHECK(ui.msgCalls.isEmpty());
+    FUZZ_CHECK(ReadFuzzFile(path) == own);
+    return 0;
+}

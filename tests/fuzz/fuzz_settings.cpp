@@ -1,0 +1,68 @@
+// Fuzzes the settings reader with arbitrary settings files, and checks that
+// what it read survives a save and a second reading.
+
+#include "app/AppState.h"
+#include "app/Settings.h"
+#include "tests/fuzz/FuzzTarget.h"
+#include "tests/support/ScriptedUiServices.h"
+
+namespace {
+
+struct Values {
+    QString historyFile;
+    bool updateHistory;
+    qint32 hotKey;
+    qint32 hotKeyStatus;
+    qint32 newWindow;
+    bool operator==(const Values &) const = default;
+};
+
+Values Current() {
+    const AppState &app = App();
+    return {app.HistoryFile, app.UpdateHistory, app.HotKey, app.HotKeyStatus, app.NewWindow};
+}
+
+// A settings line is one unquoted field: a name with a comma or a line end
+// (read from a quoted field) cannot be written so that it reads back.
+bool LineCanHold(const QString &name) {
+    return !name.contains(QLatin1Char(',')) && !name.contains(QLatin1Char('\r')) &&
+           !name.contains(QLatin1Char('\n'));
+}
+
+void StartReading() {
+    ResetAppState();
+    App().AppPath = FuzzDirectory() + QLatin1Char('/');
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***argv) {
+    StartFuzzApplication((*argv)[0]);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    StartReading();
+    WriteFuzzFile(SettingsFilePath(), FuzzBytes(data, size));
+    ScriptedUiServices ui;
+    LoadSettings();
+    // At most the one message about a line without "=", and then the defaults.
+    FUZZ_CHECK(ui.msgCalls.size() <= 1);
+    const Values read = Current();
+    if (!ui.msgCalls.isEmpty()) {
+        FUZZ_CHECK(ui.msgCalls[0].title == QLatin1String("Webvane: Error"));
+        FUZZ_CHECK(ui.msgCalls[0].text.startsWith(QLatin1Char('|')));
+        FUZZ_CHECK(!read.updateHistory && read.hotKey == 27 && read.hotKeyStatus == 2 &&
+                   read.newWindow == 1);
+    }
+    if (!LineCanHold(read.historyFile)) return 0;
+
+    // What the program writes it reads back silently.
+    const qsizetype boxes = ui.msgCalls.size();
+    SaveSettings();
+    StartReading();
+    LoadSettings();
+    FUZZ_CHECK(ui.msgCalls.size() == boxes);
+    FUZZ_CHECK(Current() == read);
+    return 0;
+}
