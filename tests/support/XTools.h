@@ -37,12 +37,17 @@ inline QString XDoTool(const QStringList &arguments, int timeoutMs = 20000) {
 }
 
 // Ids of the visible windows whose title matches `pattern` (a regular
-// expression), waiting until at least one exists.
+// expression), waiting until at least one exists. A window that goes away
+// while xdotool walks the window tree ends the search with an X error (as
+// a starting program's short-lived windows do); the search then goes on.
 inline QStringList WaitForWindows(const QString &pattern, int timeoutMs = 20000) {
-    const QString out =
-        XDoTool({QStringLiteral("search"), QStringLiteral("--sync"),
-                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern},
-                timeoutMs);
+    const QDeadlineTimer deadline(timeoutMs);
+    QString out;
+    while (out.isEmpty() && !deadline.hasExpired()) {
+        out = XDoTool({QStringLiteral("search"), QStringLiteral("--sync"),
+                       QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern},
+                      int(deadline.remainingTime()));
+    }
     return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
 }
 
