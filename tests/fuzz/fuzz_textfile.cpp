@@ -3,6 +3,24 @@
 #include "app/TextFile.h"
 #include "tests/fuzz/FuzzTarget.h"
 
+namespace {
+
+// Reading only the first field of the file at `path` gives what a full
+// reading (`fields`, quotes across lines) starts with.
+void CheckFirstField(const QString &path, const QStringList &fields) {
+    QString first;
+    bool opened = false;
+    const int error = TextFileReader::ReadFirstField(path, first, opened);
+    FUZZ_CHECK(opened);
+    if (error == FileError::None) {
+        FUZZ_CHECK(!fields.isEmpty() && fields.first() == first);
+    } else {
+        FUZZ_CHECK(error == FileError::InputPastEnd && fields.isEmpty());
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv) {
     StartFuzzApplication((*argv)[0]);
     return 0;
@@ -40,15 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
 
-    // Reading only the first field gives what a full reading starts with.
-    QString first;
-    bool opened = false;
-    const int error = TextFileReader::ReadFirstField(path, first, opened);
-    FUZZ_CHECK(opened);
-    if (error == FileError::None) {
-        FUZZ_CHECK(!across.isEmpty() && across.first() == first);
-    } else {
-        FUZZ_CHECK(error == FileError::InputPastEnd && across.isEmpty());
-    }
+    CheckFirstField(path, across);
+    // The same after nearly 64 KiB of blanks, so that the first field runs
+    // past the part of the file read first; for one input in eight, as that
+    // costs ten times the rest.
+    if (size % 8 != 0) return 0;
+    const QString padded = FuzzDirectory() + QStringLiteral("/padded.txt");
+    WriteFuzzFile(padded, QByteArray(64 * 1024 - 8, ' ') + FuzzBytes(data, size));
+    TextFileReader reader;
+    FUZZ_CHECK(reader.Open(padded) == FileError::None);
+    QString field;
+    const int error = reader.ReadField(field);
+    CheckFirstField(padded, error == FileError::None ? QStringList{field} : QStringList());
     return 0;
 }
