@@ -6,17 +6,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 namespace {
-// The texts of fields that were read as Latin-1.
-QSet<QString> &Latin1Texts() {
-    static QSet<QString> texts;
+// The texts of fields read as Latin-1, and those beyond ASCII read as
+// UTF-8: a text read in both forms (an accented word in two lines of a file)
+// is written in UTF-8. The value: whether the text was read as Latin-1 only.
+QHash<QString, bool> &ReadTexts() {
+    static QHash<QString, bool> texts;
     return texts;
+}
+
+bool IsAscii(const QByteArray &bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
 }  // namespace
 
@@ -25,19 +32,23 @@ QString DecodeText(const QByteArray &bytes) {
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                     QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8(bytes);
-    if (!utf8.hasError()) return text;
+    if (!utf8.hasError()) {
+        if (!IsAscii(bytes)) ReadTexts().insert(text, false);
+        return text;
+    }
     text = QString::fromLatin1(bytes);
-    Latin1Texts().insert(text);
+    QHash<QString, bool> &texts = ReadTexts();
+    if (!texts.contains(text)) texts.insert(text, true);
     return text;
 }
 
 QByteArray EncodeText(const QString &text) {
-    const QSet<QString> &latin1 = Latin1Texts();
-    if (!latin1.isEmpty() && latin1.contains(text)) return text.toLatin1();
+    const QHash<QString, bool> &texts = ReadTexts();
+    if (!texts.isEmpty() && texts.value(text, false)) return text.toLatin1();
     return text.toUtf8();
 }
 
-void ForgetLatin1Texts() { Latin1Texts().clear(); }
+void ForgetLatin1Texts() { ReadTexts().clear(); }
 
 bool IsReadOnlyFile(const QFileInfo &info) {
     constexpr auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;

@@ -20,8 +20,9 @@ constexpr int PathNotFound = 76;
 // Texts are stored in UTF-8, the platform's encoding. A field whose bytes
 // are not valid UTF-8 (typed in Latin-1 by hand, or by an older copy of the
 // program) is read byte for byte as Latin-1, and its text is remembered: a
-// line with that text is written back in Latin-1, so it keeps its bytes.
-// Any other text is written in UTF-8, so no character is ever replaced.
+// line with that text is written back in Latin-1, so it keeps its bytes,
+// unless the same text was also read in UTF-8. Any other text is written in
+// UTF-8, so no character is ever replaced.
 QString DecodeText(const QByteArray &bytes);
 QByteArray EncodeText(const QString &text);
 // Forgets the texts read as Latin-1 (used between tests).

@@ -3,6 +3,9 @@
 // program's own form survives a load and a save byte for byte.
 
 #include <QListWidget>
+#include <QSet>
+#include <QStringDecoder>
+#include <optional>
 
 #include "app/AppState.h"
 #include "app/TextFile.h"
@@ -29,15 +32,50 @@ bool IsPlainLine(const QByteArray &line) {
            !(line.startsWith(' ') || line.startsWith('\t') || line.startsWith('"'));
 }
 
-// The history file that holds the plain lines of `bytes`, as the program
-// writes one: the header, then one line each, all ended by CR LF.
-QByteArray OwnForm(const QByteArray &bytes) {
-    QByteArray file = QByteArray(HistoryHeader) + "\r\n";
+// The plain lines of `bytes`.
+QList<QByteArray> PlainLines(const QByteArray &bytes) {
+    QList<QByteArray> lines;
     for (QByteArray line : bytes.split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
-        if (IsPlainLine(line)) file += line + "\r\n";
+        if (IsPlainLine(line)) lines << line;
     }
+    return lines;
+}
+
+// A history file as the program writes one: the header, then one line each,
+// all ended by CR LF.
+QByteArray HistoryFileOf(const QList<QByteArray> &lines) {
+    QByteArray file = QByteArray(HistoryHeader) + "\r\n";
+    for (const QByteArray &line : lines) file += line + "\r\n";
     return file;
+}
+
+std::optional<QString> FromUtf8(const QByteArray &bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? std::nullopt : std::optional<QString>(text);
+}
+
+// The lines read and saved again: each keeps its bytes, but a line that is
+// not UTF-8 whose text another line holds in UTF-8 is written in UTF-8 too.
+QList<QByteArray> SavedLines(const QList<QByteArray> &lines) {
+    QSet<QString> utf8Texts;
+    for (const QByteArray &line : lines) {
+        if (const std::optional<QString> text = FromUtf8(line)) utf8Texts << *text;
+    }
+    QList<QByteArray> saved;
+    for (const QByteArray &line : lines) {
+        const QString latin1 = QString::fromLatin1(line);
+        saved << (!FromUtf8(line) && utf8Texts.contains(latin1) ? latin1.toUtf8() : line);
+    }
+    return saved;
+}
+
+void StartWithHistoryFile() {
+    ResetAppState();
+    App().AppPath = FuzzDirectory() + QLatin1Char('/');
+    App().HistoryFile = QStringLiteral("history.txt");
 }
 
 }  // namespace
@@ -48,9 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    ResetAppState();
-    App().AppPath = FuzzDirectory() + QLatin1Char('/');
-    App().HistoryFile = QStringLiteral("history.txt");
+    StartWithHistoryFile();
     const QString path = HistoryFilePath();
     const QByteArray bytes = FuzzBytes(data, size);
 
@@ -71,14 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (foreign) FUZZ_CHECK(list.count() == 0);
     }
 
-    const QByteArray own = OwnForm(bytes);
-    WriteFuzzFile(path, own);
+    // Nothing read before counts for the file in the program's own form.
+    StartWithHistoryFile();
+    const QList<QByteArray> lines = PlainLines(bytes);
+    WriteFuzzFile(path, HistoryFileOf(lines));
     ScriptedUiServices ui;
     QListWidget list;
     ReadHistoryFile(&list);
     ReplaceHistoryList(Entries(list));
     SaveHistory();
     FUZZ_CHECK(ui.msgCalls.isEmpty());
-    FUZZ_CHECK(ReadFuzzFile(path) == own);
+    FUZZ_CHECK(ReadFuzzFile(path) == HistoryFileOf(SavedLines(lines)));
     return 0;
 }

@@ -245,6 +245,29 @@ private slots:
         QCOMPARE(ui.msgCalls.size(), 0);
     }
 
+    // One text in a line of UTF-8 and in a line that is not: both lines
+    // are saved in UTF-8, the platform's encoding, whichever came first.
+    void oneTextInBothFormsIsSavedInUtf8_data() {
+        QTest::addColumn<QByteArray>("lines");
+        const QByteArray utf8 = "caf\xc3\xa9\r\n";
+        const QByteArray latin1 = "caf\xe9\r\n";
+        QTest::newRow("UTF-8 first") << utf8 + latin1;
+        QTest::newRow("Latin-1 first") << latin1 + utf8;
+    }
+
+    void oneTextInBothFormsIsSavedInUtf8() {
+        QFETCH(QByteArray, lines);
+        Place(App().HistoryFile, "[Webvane History]\r\n" + lines);
+        ScriptedUiServices ui;
+        QListWidget list;
+        ReadHistoryFile(&list);
+        QCOMPARE(ListEntries(list), (QStringList{"caf\u00e9", "caf\u00e9"}));
+        HistoryListIs(ListEntries(list));
+        SaveHistory();
+        QCOMPARE(Content(App().HistoryFile),
+                 QByteArray("[Webvane History]\r\ncaf\xc3\xa9\r\ncaf\xc3\xa9\r\n"));
+    }
+
     // A history file name typed into the settings file names the file whose
     // name has those characters in UTF-8: it is found, read and saved.
     void aHistoryFileNamedByHand() {
