@@ -117,9 +117,7 @@ class KillTest : public QObject {
         if (!process.waitForStarted()) return false;
         const QString pid = QString::number(process.processId());
         const bool shown =
-            !XDoTool({"search", "--sync", "--onlyvisible", "--pid", pid, "--name", "Webvane$"},
-                     60000)
-                 .isEmpty();
+            !WaitForWindowsWith({"--pid", pid, "--name", "Webvane$"}, 60000).isEmpty();
         if (shown)
             whileShown();
         else

@@ -36,19 +36,27 @@ inline QString XDoTool(const QStringList &arguments, int timeoutMs = 20000) {
     return RunXTool(QStringLiteral("xdotool"), arguments, timeoutMs);
 }
 
-// Ids of the visible windows whose title matches `pattern` (a regular
-// expression), waiting until at least one exists. A window that goes away
-// while xdotool walks the window tree ends the search with an X error (as
-// a starting program's short-lived windows do); the search then goes on.
-inline QStringList WaitForWindows(const QString &pattern, int timeoutMs = 20000) {
+// Ids of the visible windows that `criteria` of xdotool search select
+// ("--name", pattern; "--pid", id), waiting until at least one exists. A
+// window that goes away while xdotool walks the window tree ends the search
+// with an X error (as a starting program's short-lived windows do); the
+// search then goes on.
+inline QStringList WaitForWindowsWith(const QStringList &criteria, int timeoutMs = 20000) {
     const QDeadlineTimer deadline(timeoutMs);
     QString out;
     while (out.isEmpty() && !deadline.hasExpired()) {
-        out = XDoTool({QStringLiteral("search"), QStringLiteral("--sync"),
-                       QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern},
+        out = XDoTool(QStringList{QStringLiteral("search"), QStringLiteral("--sync"),
+                                  QStringLiteral("--onlyvisible")} +
+                          criteria,
                       int(deadline.remainingTime()));
     }
     return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
+}
+
+// Ids of the visible windows whose title matches `pattern` (a regular
+// expression), waiting until at least one exists.
+inline QStringList WaitForWindows(const QString &pattern, int timeoutMs = 20000) {
+    return WaitForWindowsWith({QStringLiteral("--name"), pattern}, timeoutMs);
 }
 
 // Activates `window` through the window manager and waits until it holds the
