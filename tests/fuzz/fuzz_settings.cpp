@@ -5,22 +5,9 @@
 #include "app/Settings.h"
 #include "tests/fuzz/FuzzTarget.h"
 #include "tests/support/ScriptedUiServices.h"
+#include "tests/support/SettingsValues.h"
 
 namespace {
-
-struct Values {
-    QString historyFile;
-    bool updateHistory;
-    qint32 hotKey;
-    qint32 hotKeyStatus;
-    qint32 newWindow;
-    bool operator==(const Values &) const = default;
-};
-
-Values Current() {
-    const AppState &app = App();
-    return {app.HistoryFile, app.UpdateHistory, app.HotKey, app.HotKeyStatus, app.NewWindow};
-}
 
 // A settings line is one unquoted field: a name with a comma or a line end
 // (read from a quoted field) cannot be written so that it reads back.
@@ -48,12 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     LoadSettings();
     // At most the one message about a line without "=", and then the defaults.
     FUZZ_CHECK(ui.msgCalls.size() <= 1);
-    const Values read = Current();
+    const SettingsValues read = CurrentSettings();
     if (!ui.msgCalls.isEmpty()) {
         FUZZ_CHECK(ui.msgCalls[0].title == QLatin1String("Webvane: Error"));
         FUZZ_CHECK(ui.msgCalls[0].text.startsWith(QLatin1Char('|')));
-        FUZZ_CHECK(!read.updateHistory && read.hotKey == 27 && read.hotKeyStatus == 2 &&
-                   read.newWindow == 1);
+        FUZZ_CHECK(read == DefaultSettings(read.historyFile));
     }
     if (!LineCanHold(read.historyFile)) return 0;
 
@@ -63,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     StartReading();
     LoadSettings();
     FUZZ_CHECK(ui.msgCalls.size() == boxes);
-    FUZZ_CHECK(Current() == read);
+    FUZZ_CHECK(CurrentSettings() == read);
     return 0;
 }

@@ -7,27 +7,17 @@
 #include "app/modMain.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScriptedUiServices.h"
+#include "tests/support/SettingsValues.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/WebvaneLogOn.h"
 
 namespace {
 
-// The five settings as one comparable value.
-struct Values {
-    QString historyFile;
-    bool updateHistory;
-    qint32 hotKey;
-    qint32 hotKeyStatus;
-    qint32 newWindow;
-    bool operator==(const Values &) const = default;
-};
+using Values = SettingsValues;
 
-Values Current() {
-    const AppState &app = App();
-    return {app.HistoryFile, app.UpdateHistory, app.HotKey, app.HotKeyStatus, app.NewWindow};
-}
+Values Current() { return CurrentSettings(); }
 
-const Values Defaults{QString(), false, 27, 2, 1};
+const Values Defaults = DefaultSettings();
 
 }  // namespace
 
