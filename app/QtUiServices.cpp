@@ -101,6 +101,10 @@ MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgBut
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
+    } else if (buttons == MsgButtons::YesNoDefaultNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
     } else if (buttons == MsgButtons::LeaveStay) {
         leave = box.addButton(QStringLiteral("Leave"), QMessageBox::AcceptRole);
         // Enter and Escape keep the page and what was typed into it.

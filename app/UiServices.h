@@ -9,7 +9,8 @@ class QWidget;
 // The toolkit services the program's logic calls. Every message box, input
 // box and file dialog goes through here, so tests can answer them.
 // LeaveStay: a page's question whether to leave it, with Stay the default.
-enum class MsgButtons { Ok, YesNo, LeaveStay };
+// YesNoDefaultNo: Yes and No, with No the default (Enter and Escape).
+enum class MsgButtons { Ok, YesNo, LeaveStay, YesNoDefaultNo };
 enum class MsgIcon { None, Critical };
 enum class MsgAnswer { Ok, Yes, No, Leave, Stay };
 

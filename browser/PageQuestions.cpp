@@ -1,10 +1,14 @@
 #include "browser/PageQuestions.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
+#include <QSslCertificate>
 #include <QTimer>
+#include <QWebEngineCertificateError>
 
 #include "app/UiServices.h"
 
@@ -79,6 +83,67 @@ void AskWaiting() {
     asking = false;
 }
 
+struct CertificateQuestion {
+    QPointer<QWebEnginePage> page;
+    QWebEngineCertificateError error;
+};
+
+// A site and the digest of its certificate, passed by the person.
+using PassedCertificate = QPair<QString, QByteArray>;
+
+QSet<PassedCertificate> &PassedCertificates() {
+    static QSet<PassedCertificate> passed;
+    return passed;
+}
+
+QList<CertificateQuestion> &WaitingCertificates() {
+    static QList<CertificateQuestion> waiting;
+    return waiting;
+}
+
+QString CertificateSite(const QWebEngineCertificateError &error) {
+    return error.url()
+        .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                  QUrl::RemoveFragment)
+        .toDisplayString();
+}
+
+// The site and the server's own certificate; the digest is empty when the
+// server sent none, and such a pass is never kept.
+PassedCertificate CertificateKey(const QWebEngineCertificateError &error) {
+    const QList<QSslCertificate> chain = error.certificateChain();
+    return {CertificateSite(error),
+            chain.isEmpty() ? QByteArray() : chain.first().digest(QCryptographicHash::Sha256)};
+}
+
+// Asks about the waiting certificate errors in turn, as AskWaiting does for
+// feature requests.
+void AskCertificates() {
+    static bool asking = false;
+    if (asking) return;
+    asking = true;
+    while (!WaitingCertificates().isEmpty()) {
+        CertificateQuestion question = WaitingCertificates().takeFirst();
+        if (!question.page) continue;
+        const PassedCertificate key = CertificateKey(question.error);
+        bool pass = !key.second.isEmpty() && PassedCertificates().contains(key);
+        if (!pass) {
+            pass = Ui().MsgBox(QStringLiteral("The connection to %1 is not trusted:\n%2\n\nGo "
+                                              "on to the site anyway?")
+                                   .arg(key.first, question.error.description()),
+                               QStringLiteral("Webvane: Certificate"),
+                               MsgButtons::YesNoDefaultNo) == MsgAnswer::Yes;
+            if (pass && !key.second.isEmpty()) PassedCertificates().insert(key);
+        }
+        if (!question.page) continue;
+        if (pass)
+            question.error.acceptCertificate();
+        else
+            question.error.rejectCertificate();
+    }
+    asking = false;
+}
+
 }  // namespace
 
 bool AskToLeavePage(const QUrl &address) {
@@ -103,5 +168,21 @@ void AnswerFeatureRequests(QWebEnginePage *page) {
                      [page](const QUrl &origin, QWebEnginePage::Feature feature) {
                          Waiting().append({page, origin, feature});
                          QTimer::singleShot(0, QCoreApplication::instance(), &AskWaiting);
+                     });
+}
+
+// Asked from the event loop as the feature requests are; the engine waits
+// for the deferred answer.
+void AnswerCertificateErrors(QWebEnginePage *page) {
+    QObject::connect(page, &QWebEnginePage::certificateError, page,
+                     [page](const QWebEngineCertificateError &reported) {
+                         QWebEngineCertificateError error = reported;
+                         if (!error.isOverridable()) {
+                             error.rejectCertificate();
+                             return;
+                         }
+                         error.defer();
+                         WaitingCertificates().append({page, error});
+                         QTimer::singleShot(0, QCoreApplication::instance(), &AskCertificates);
                      });
 }

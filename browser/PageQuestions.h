@@ -29,3 +29,11 @@ public:
 // for that site and feature until the program ends. Nothing is granted
 // without a question.
 void AnswerFeatureRequests(QWebEnginePage *page);
+
+// Answers the certificate errors of `page`. One the engine lets be passed
+// (an unknown issuer, a name or date that does not match) is asked in a
+// Yes/No box naming the site and the engine's reason, No the default: No
+// leaves the engine's error page, Yes goes on, and then for that site and
+// that certificate until the program ends. Nothing is passed without the
+// question; the other errors keep the error page.
+void AnswerCertificateErrors(QWebEnginePage *page);

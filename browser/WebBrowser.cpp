@@ -33,6 +33,7 @@
 #include "app/UiServices.h"
 #include "app/WindowLifetime.h"
 #include "browser/PageQuestions.h"
+#include "browser/PageZoom.h"
 #include "browser/frmDownloads.h"
 #include "browser/frmMain.h"
 
@@ -133,6 +134,7 @@ public:
     PopupPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {
         ConnectLogins(this);
         AnswerFeatureRequests(this);
+        AnswerCertificateErrors(this);
         connect(this, &QWebEnginePage::geometryChangeRequested, this,
                 [this](const QRect &geometry) {
                     geometry_ = geometry;
@@ -259,6 +261,7 @@ public:
     explicit Page(WebBrowser *owner) : QWebEnginePage(BrowserProfile(), owner), owner_(owner) {
         ConnectLogins(this);
         AnswerFeatureRequests(this);
+        AnswerCertificateErrors(this);
         // The page agrees to be closed; a window.close() of its own, which
         // the engine allows a page that opened no history, closes nothing.
         connect(this, &QWebEnginePage::windowCloseRequested, owner, [owner]() {
@@ -343,6 +346,9 @@ void WebBrowser::Attach() {
     connect(page_, &QWebEnginePage::loadFinished, this, &WebBrowser::OnLoadFinished);
     connect(page_, &QWebEnginePage::titleChanged, this, &WebBrowser::OnTitleChanged);
     connect(page_, &QWebEnginePage::urlChanged, this, &WebBrowser::OnUrlChanged);
+    connect(page_, &QWebEnginePage::urlChanged, this, &WebBrowser::ApplySiteZoom);
+    connect(&SiteZoomNotifier::instance(), &SiteZoomNotifier::Changed, this,
+            &WebBrowser::ApplySiteZoom);
     if (pendingUrl_.isValid()) page_->load(std::exchange(pendingUrl_, QUrl()));
 }
 
@@ -441,6 +447,27 @@ void WebBrowser::Stop() {
 void WebBrowser::Refresh() {
     Attach();
     if (page_) page_->triggerAction(QWebEnginePage::Reload);
+}
+
+void WebBrowser::ZoomBy(int steps) {
+    Attach();
+    if (!page_) return;
+    SetSiteZoom(ZoomSite(page_->url()), SteppedZoom(page_->zoomFactor(), steps));
+}
+
+void WebBrowser::ResetZoom() {
+    Attach();
+    if (page_) SetSiteZoom(ZoomSite(page_->url()), 1.0);
+}
+
+double WebBrowser::ZoomFactor() const { return page_ ? page_->zoomFactor() : 1.0; }
+
+// The page shows at its site's zoom, after each change of address and when
+// the site's zoom changes in any window.
+void WebBrowser::ApplySiteZoom() {
+    if (!page_) return;
+    const double factor = SiteZoom(ZoomSite(page_->url()));
+    if (!qFuzzyCompare(page_->zoomFactor(), factor)) page_->setZoomFactor(factor);
 }
 
 QString WebBrowser::LocationURL() const {
@@ -546,6 +573,10 @@ QWebEngineProfile *BrowserProfile() {
         QWebEngineSettings *settings = profile->settings();
         settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
         settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+        // A PDF shows in the engine's own viewer, in the page, instead of
+        // being offered for saving.
+        settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+        settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
         QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &SaveDownload);
     }
     return profile;

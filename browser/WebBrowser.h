@@ -47,6 +47,11 @@ public:
     void GoHome();
     void Stop();
     void Refresh();
+    // Zooms the page `steps` zoom steps in (out when negative), or back to
+    // its normal size; the zoom holds for every page of its site.
+    void ZoomBy(int steps);
+    void ResetZoom();
+    double ZoomFactor() const;
     // Asks the page whether it may be left, as closing its window does: a
     // page with a beforeunload handler gets the leave question. True when
     // the page may go (Leave, no handler, or no answer from the page within
@@ -87,6 +92,7 @@ private:
     void OnLoadFinished();
     void OnTitleChanged();
     void OnUrlChanged();
+    void ApplySiteZoom();
     void OnFrameLoaded();
     void ReportComplete();
     void AskForWindows();

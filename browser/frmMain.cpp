@@ -23,6 +23,7 @@
 #include "app/UiServices.h"
 #include "app/WindowLifetime.h"
 #include "app/WindowState.h"
+#include "browser/BrowserKeys.h"
 #include "browser/BrowserLayout.h"
 #include "browser/ExtraWindows.h"
 #include "browser/FullScreen.h"
@@ -93,8 +94,10 @@ frmMain::frmMain() {
     // come straight to it. Both are watched.
     cAddress_->installEventFilter(this);
     cAddress_->lineEdit()->installEventFilter(this);
-    // As in any browser, a new window's address bar takes the keyboard.
+    // As in any browser, a new window's address bar takes the keyboard,
+    // its text selected so that typing replaces it.
     cAddress_->setFocus();
+    cAddress_->lineEdit()->selectAll();
 
     BuildToolbar();
     BuildMenus();
@@ -104,6 +107,7 @@ frmMain::frmMain() {
     tTimer_->setInterval(10);
 
     ConnectPageEvents();
+    ConnectBrowserKeys(this);
     ConnectFullScreen(this);
     ApplyBarsLayout(this);
     // Not framed yet: this is the inner size, fitted once the frame is known.
@@ -410,13 +414,25 @@ void frmMain::resizeEvent(QResizeEvent *event) {
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event) {
-    if ((watched == cAddress_ || watched == cAddress_->lineEdit()) &&
-        event->type() == QEvent::KeyPress) {
+    if (watched != cAddress_ && watched != cAddress_->lineEdit())
+        return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Sent, the address is no longer being typed: the page's own
+            // address replaces it once the page is there.
+            cAddress_->lineEdit()->setModified(false);
             wbBrowser_->Navigate(cAddress_->currentText());
             return true;
         }
+    }
+    // Reached by the keyboard, the address text is selected, so typing
+    // replaces it; a click places the caret.
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::ShortcutFocusReason)
+            QTimer::singleShot(0, cAddress_->lineEdit(), &QLineEdit::selectAll);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -452,8 +468,16 @@ void frmMain::OnNewWindow2(bool *cancel) {
 }
 
 void frmMain::OnNavigateComplete2() {
-    cAddress_->setEditText(wbBrowser_->LocationURL());
-    const QString address = cAddress_->currentText();
+    const QString address = wbBrowser_->LocationURL();
+    QLineEdit *edit = cAddress_->lineEdit();
+    // An address the person is typing stays: a page completing meanwhile
+    // (the first one, at start) does not replace it. Text that was all
+    // selected is selected again, so typing still replaces it.
+    if (!(edit->isModified() && (cAddress_->hasFocus() || edit->hasFocus()))) {
+        const bool allSelected = edit->hasSelectedText() && edit->selectedText() == edit->text();
+        cAddress_->setEditText(address);
+        if (allSelected) edit->selectAll();
+    }
     if (ShouldAddToAddressList(App().UpdateHistory, address, cAddress_))
         cAddress_->addItem(address);
 }

@@ -21,6 +21,7 @@
 #include "tests/support/ScriptedKeyState.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TlsServer.h"
 #include "tests/support/Windows.h"
 #include "tests/support/XTools.h"
 
@@ -219,6 +220,42 @@ private slots:
                                   kWait);
         QCOMPARE(ui.msgCalls.size(), 2);
         QVERIFY(ui.msgCalls.last().text.contains(other));
+    }
+
+    // A server whose certificate nobody signed: the box names the site and
+    // the engine's reason, No the default. No keeps the engine's error page,
+    // the server reached by no request; Yes loads the page, and that site's
+    // certificate is not asked about again.
+    void untrustedCertificateAsked() {
+        TlsServer tls;
+        QVERIFY(tls.Listen());
+        ScriptedUiServices ui;
+        frmMain *window = OpenMainWindow();
+        QVERIFY(window);
+        QVERIFY(Load(window, tls.Address()));
+        QCOMPARE(ui.msgCalls.size(), 1);
+        const ScriptedUiServices::MsgCall call = ui.msgCalls.first();
+        QCOMPARE(call.title, QStringLiteral("Webvane: Certificate"));
+        QCOMPARE(call.buttons, MsgButtons::YesNoDefaultNo);
+        const QString site = tls.Address().chopped(1);
+        QVERIFY2(call.text.startsWith("The connection to " + site + " is not trusted:\n") &&
+                     call.text.size() > 60,
+                 qPrintable(call.text));
+        QCOMPARE(tls.requests, 0);
+        QVERIFY(RunScript(PageOf(window), "document.body.innerText")
+                    .toString()
+                    .contains("ERR_CERT_AUTHORITY_INVALID"));
+        QCOMPARE(window->cAddress()->currentText(), tls.Address());
+
+        ui.msgAnswers << MsgAnswer::Yes;
+        QVERIFY(Load(window, tls.Address()));
+        QTRY_COMPARE(window->windowTitle(), QStringLiteral("Secure - Webvane"));
+        QCOMPARE(ui.msgCalls.size(), 2);
+        QVERIFY(tls.requests > 0);
+        QVERIFY(Load(window, tls.Address() + "again"));
+        QTRY_COMPARE(window->windowTitle(), QStringLiteral("Secure - Webvane"));
+        QCOMPARE(window->cAddress()->currentText(), tls.Address() + "again");
+        QCOMPARE(ui.msgCalls.size(), 2);
     }
 
     // A click on a page's full-screen button puts the window full screen,

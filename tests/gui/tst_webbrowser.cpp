@@ -457,6 +457,19 @@ private slots:
         QCOMPARE(browser->LocationURL(), FixtureUrl("page1.html"));
     }
 
+    // A PDF shows in the engine's viewer, in the page: no save box, no
+    // download, the viewer drawn where the page was white.
+    void pdfShownInThePage() {
+        ScriptedUiServices ui;
+        QSignalSpy downloads(BrowserProfile(), &QWebEngineProfile::downloadRequested);
+        QVERIFY(Load(Fixture("document.pdf")));
+        QCOMPARE(browser->LocationURL(), FixtureUrl("document.pdf"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            browser->view()->grab().toImage().pixel(10, 240) != qRgb(255, 255, 255), kWait);
+        QVERIFY(downloads.isEmpty());
+        QVERIFY(ui.fileCalls.isEmpty());
+    }
+
     // A download shows in the downloads window as it comes in, and ends
     // there done (the file whole), cancelled (no file at all, not even a
     // part) or failed with the engine's reason (never shown as done): here
