@@ -32,6 +32,7 @@
 #include "app/Log.h"
 #include "app/UiServices.h"
 #include "app/WindowLifetime.h"
+#include "browser/LocalPages.h"
 #include "browser/PageQuestions.h"
 #include "browser/PageZoom.h"
 #include "browser/frmDownloads.h"
@@ -131,7 +132,9 @@ void ConnectLogins(QWebEnginePage *page) {
 // further popup view: only the browser windows' own control asks first.
 class PopupPage : public QWebEnginePage {
 public:
-    PopupPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {
+    // `opener` is the address of the page that asked for the window.
+    PopupPage(QWebEngineProfile *profile, QObject *parent, const QUrl &opener)
+        : QWebEnginePage(profile, parent), opener_(opener) {
         ConnectLogins(this);
         AnswerFeatureRequests(this);
         AnswerCertificateErrors(this);
@@ -179,20 +182,23 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override {
         if (!held_) return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-        if (isMainFrame) heldUrl_ = url;
+        // A page gets no window onto the person's files: one it asks for on
+        // a file it may not load opens empty.
+        if (isMainFrame && PageMayOpenWindowOn(opener_, url)) heldUrl_ = url;
         return false;
     }
 
     // The engine adopts the new window into the page returned and then
     // navigates it; the page is released before, so it loads as usual.
     QWebEnginePage *createWindow(WebWindowType) override {
-        auto *popup = new PopupPage(profile(), nullptr);
+        auto *popup = new PopupPage(profile(), nullptr, url());
         popup->Release();
         return popup;
     }
 
 private:
     bool held_ = true;
+    QUrl opener_;
     QUrl heldUrl_;
     QRect geometry_;
 };
@@ -293,7 +299,7 @@ protected:
     // handler's message box) would run no engine work at all until it
     // ends: the request is held and asked for from the event loop instead.
     QWebEnginePage *createWindow(WebWindowType) override {
-        auto *held = new PopupPage(profile(), owner_);
+        auto *held = new PopupPage(profile(), owner_, url());
         owner_->heldWindows_.append(held);
         QTimer::singleShot(0, owner_, &WebBrowser::AskForWindows);
         return held;
@@ -578,6 +584,7 @@ QWebEngineProfile *BrowserProfile() {
         settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
         settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
         QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &SaveDownload);
+        profile->setUrlRequestInterceptor(new LocalPageGuard(profile));
     }
     return profile;
 }

@@ -270,6 +270,44 @@ private slots:
         QCOMPARE(addresses.size(), 3);
     }
 
+    // A local page with a secret file beside it tries every way to read the
+    // file and every way to send what it found: it reads nothing, and the
+    // server, which logs every request and connection, hears nothing until
+    // the person loads one of its pages.
+    void localPageReadsAndSendsNothing() {
+        QTemporaryDir dir;
+        QVERIFY(PlaceFile(dir.filePath("secret.txt"), "SECRET-4711"));
+        QVERIFY(PlaceFile(dir.filePath("inner/secret.html"), "<p>SECRET-4711</p>"));
+        QByteArray html = FileContent(Fixture("leak.html"));
+        html.replace("SERVER", server.Address().toLatin1());
+        QVERIFY(PlaceFile(dir.filePath("leak.html"), html));
+        server.paths.clear();
+        server.connections = 0;
+        QVERIFY(Load(dir.filePath("leak.html")));
+        QTRY_VERIFY_WITH_TIMEOUT(page()->title().startsWith("done: "), kWait);
+        QCOMPARE(page()->title(), QStringLiteral("done: nothing"));
+        // Whatever was still on its way reaches the server before this.
+        QVERIFY(Load("http://" + server.Address() + "/after"));
+        QTRY_VERIFY_WITH_TIMEOUT(server.paths.contains("/after"), kWait);
+        server.paths.removeAll("/favicon.ico");
+        QCOMPARE(server.paths, QStringList{"/after"});
+        // The window it opened on the file shows the engine's refusal.
+        for (QWebEngineView *popup : PopupViews())
+            QVERIFY(!RunScript(popup->page(), "document.documentElement.outerHTML")
+                         .toString()
+                         .contains("SECRET"));
+    }
+
+    // A page saved with its parts in a folder beside it shows them: its
+    // style sheet, its picture and its script.
+    void savedPageShowsItsParts() {
+        QVERIFY(Load(Fixture("saved.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(page()->title(), QStringLiteral("Saved, scripted"), kWait);
+        QCOMPARE(RunScript(page(), "getComputedStyle(document.body).backgroundColor").toString(),
+                 QStringLiteral("rgb(10, 120, 30)"));
+        QCOMPARE(RunScript(page(), "picture.complete && picture.naturalWidth").toInt(), 7);
+    }
+
     // The same on a local file page and on a page from the local server;
     // there a refused window is seen never to have asked for its page.
     void newWindowRefusedOrAllowed_data() {

@@ -14,7 +14,8 @@
 // "secret" (page "Private"; refused, page "Refused"), "/big" is a file to be
 // saved ("big.bin", BigFile()) sent over about three seconds, anything else
 // is a small complete page.
-// Every request's path is recorded.
+// Every request's path is recorded, whatever its method (a WebSocket's
+// handshake too), and every connection is counted.
 class LocalServer : public QTcpServer {
 public:
     static constexpr qint64 BigSize = 20 * 1024 * 1024;
@@ -28,6 +29,7 @@ public:
     LocalServer() {
         connect(this, &QTcpServer::newConnection, this, [this]() {
             while (QTcpSocket *socket = nextPendingConnection()) {
+                ++connections;
                 connect(socket, &QTcpSocket::readyRead, socket,
                         [this, socket]() { Answer(socket); });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -36,14 +38,16 @@ public:
     }
     QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(serverPort()); }
     QStringList paths;
+    int connections = 0;
 
 private:
     void Answer(QTcpSocket *socket) {
         const QByteArray raw = socket->readAll();
         const QList<QByteArray> request = raw.split(' ');
-        if (request.size() < 2 || request.at(0) != "GET") return;
+        if (request.size() < 2) return;
         const QString path = QString::fromLatin1(request.at(1));
         paths << path;
+        if (request.at(0) != "GET") return;
         QByteArray reply =
             "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\n";
         if (path == QLatin1String("/slow")) {

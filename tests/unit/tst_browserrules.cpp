@@ -11,6 +11,7 @@
 #include "app/QtUiServices.h"
 #include "app/UiServices.h"
 #include "browser/BrowserLayout.h"
+#include "browser/LocalPages.h"
 #include "browser/Navigation.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
@@ -55,6 +56,83 @@ private slots:
         QVERIFY(!ShouldAddToAddressList(true, "about:blank", &list));
         QVERIFY(ShouldAddToAddressList(true, "about:blank#x", &list));
         QVERIFY(ShouldAddToAddressList(true, QString(), &list));
+    }
+
+    // What a local page may load, by the kind of request, its address, the
+    // document that made it and the page its window shows.
+    void localPageMayLoad_data() {
+        using R = QWebEngineUrlRequestInfo;
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("initiator");
+        QTest::addColumn<QString>("firstParty");
+        QTest::addColumn<bool>("allowed");
+        const QString page = "file:///home/u/saved/page.html";
+        const QString local = "file:///";
+        const auto row = [](const char *name, R::ResourceType type, const QString &url,
+                            const QString &initiator, const QString &firstParty, bool allowed) {
+            QTest::newRow(name) << int(type) << url << initiator << firstParty << allowed;
+        };
+        row("picture beside it", R::ResourceTypeImage, "file:///home/u/saved/page_files/a.png",
+            local, page, true);
+        row("style sheet", R::ResourceTypeStylesheet, "file:///home/u/saved/a.css", local, page,
+            true);
+        row("script", R::ResourceTypeScript, "file:///home/u/saved/x/y/a.js", local, page, true);
+        row("font", R::ResourceTypeFontResource, "file:///home/u/saved/a.woff", local, page, true);
+        row("frame of a page beside it", R::ResourceTypeSubFrame, "file:///home/u/saved/frame.HTM",
+            local, page, true);
+        row("link to a page beside it", R::ResourceTypeMainFrame, "file:///home/u/saved/b.html",
+            local, page, true);
+        row("picture in the folder above", R::ResourceTypeImage, "file:///home/u/a.png", local,
+            page, false);
+        row("folder with the same start", R::ResourceTypeImage, "file:///home/u/saved2/a.png",
+            local, page, false);
+        row("climbing out", R::ResourceTypeImage, "file:///home/u/saved/../a.png", local, page,
+            false);
+        row("fetch beside it", R::ResourceTypeXhr, "file:///home/u/saved/a.txt", local, page,
+            false);
+        row("text file in a frame", R::ResourceTypeSubFrame, "file:///home/u/saved/a.txt", local,
+            page, false);
+        row("text file by a link", R::ResourceTypeMainFrame, "file:///home/u/saved/a.txt", local,
+            page, false);
+        row("object", R::ResourceTypeObject, "file:///home/u/saved/a.html", local, page, false);
+        row("worker", R::ResourceTypeWorker, "file:///home/u/saved/a.js", local, page, false);
+        row("file on a server", R::ResourceTypeImage, "file://host/home/u/saved/a.png", local, page,
+            false);
+        row("WebSocket", R::ResourceTypeWebSocket, "ws://127.0.0.1:1/", page, page, false);
+        row("picture from the web", R::ResourceTypeImage, "http://127.0.0.1/a.png", local, page,
+            false);
+        row("web page by a link", R::ResourceTypeMainFrame, "https://example.org/", local, page,
+            false);
+        row("document without an origin", R::ResourceTypeXhr, "http://127.0.0.1/", "", page, false);
+        row("its popup's request", R::ResourceTypeImage, "file:///home/u/saved/a.png", local,
+            "about:blank", false);
+        row("a page the person opens", R::ResourceTypeMainFrame, "file:///etc/hostname", "", page,
+            true);
+        row("web page's WebSocket", R::ResourceTypeWebSocket, "wss://example.org/",
+            "https://example.org", "https://example.org/", true);
+        row("web page's fetch", R::ResourceTypeXhr, "https://example.org/a", "https://example.org",
+            "https://example.org/", true);
+    }
+    void localPageMayLoad() {
+        QFETCH(int, type);
+        QFETCH(QString, url);
+        QFETCH(QString, initiator);
+        QFETCH(QString, firstParty);
+        QFETCH(bool, allowed);
+        QCOMPARE(LocalPageMayLoad(QWebEngineUrlRequestInfo::ResourceType(type), QUrl(url),
+                                  QUrl(initiator), QUrl(firstParty)),
+                 allowed);
+    }
+
+    void pageMayOpenWindowOn() {
+        const QUrl page("file:///home/u/saved/page.html");
+        QVERIFY(PageMayOpenWindowOn(page, QUrl("file:///home/u/saved/other.html")));
+        QVERIFY(!PageMayOpenWindowOn(page, QUrl("file:///home/u/saved/secret.txt")));
+        QVERIFY(!PageMayOpenWindowOn(page, QUrl("file:///home/u/other.html")));
+        QVERIFY(!PageMayOpenWindowOn(QUrl("http://127.0.0.1/"), QUrl("file:///etc/hostname")));
+        QVERIFY(PageMayOpenWindowOn(QUrl("http://127.0.0.1/"), QUrl("http://127.0.0.1/b")));
+        QVERIFY(PageMayOpenWindowOn(page, QUrl("about:blank")));
     }
 
     void barsHeight_data() {
