@@ -2,6 +2,11 @@
 
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineView>
+#include <optional>
+
+#include "app/HandlerGuard.h"
+#include "browser/frmMain.h"
 
 // What a page asks of the person at the program: to leave it, and to use a
 // feature of the computer. Every question is a message box of the
@@ -37,3 +42,17 @@ void AnswerFeatureRequests(QWebEnginePage *page);
 // that certificate until the program ends. Nothing is passed without the
 // question; the other errors keep the error page.
 void AnswerCertificateErrors(QWebEnginePage *page);
+
+// Runs `step`, a modal question about a page (a log-in box, a save dialog),
+// with the window that shows the page as its owner. A browser window is
+// kept until the step has returned, even if it is unloaded meanwhile: the
+// engine is still inside its own work.
+template <typename Step>
+auto AskForPage(QWebEnginePage *page, Step step) {
+    QWidget *owner = nullptr;
+    if (QWebEngineView *view = page ? QWebEngineView::forPage(page) : nullptr)
+        owner = view->window();
+    std::optional<HandlerScope> scope;
+    if (auto *window = qobject_cast<frmMain *>(owner)) scope.emplace(window->Handlers());
+    return step(owner);
+}

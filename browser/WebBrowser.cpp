@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -32,10 +31,10 @@
 #include "app/Log.h"
 #include "app/UiServices.h"
 #include "app/WindowLifetime.h"
+#include "browser/Downloads.h"
 #include "browser/LocalPages.h"
 #include "browser/PageQuestions.h"
 #include "browser/PageZoom.h"
-#include "browser/frmDownloads.h"
 #include "browser/frmMain.h"
 
 namespace {
@@ -46,20 +45,6 @@ constexpr int kProgressMax = 100;
 QList<QPointer<QWidget>> &PopupViews() {
     static QList<QPointer<QWidget>> views;
     return views;
-}
-
-// Runs `step`, a modal question about a page (a log-in box, a save dialog),
-// with the window that shows the page as its owner. A browser window is
-// kept until the step has returned, even if it is unloaded meanwhile: the
-// engine is still inside its own work.
-template <typename Step>
-auto AskForPage(QWebEnginePage *page, Step step) {
-    QWidget *owner = nullptr;
-    if (QWebEngineView *view = page ? QWebEngineView::forPage(page) : nullptr)
-        owner = view->window();
-    std::optional<HandlerScope> scope;
-    if (auto *window = qobject_cast<frmMain *>(owner)) scope.emplace(window->Handlers());
-    return step(owner);
 }
 
 // Asks for the user name and password that `server` wants, in a log-in box
@@ -229,33 +214,6 @@ QWebEngineScript FrameScript(const QString &token) {
     script.setSourceCode(
         QStringLiteral("if (window.top !== window) console.log('%1');").arg(token));
     return script;
-}
-
-// A file a page sends to be saved: a save dialog asks where, offering the
-// file's name in the standard download directory; the downloads window then
-// shows it coming in. Cancelled, the file is not fetched.
-void SaveDownload(QWebEngineDownloadRequest *download) {
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Kind::Save;
-    request.title = QStringLiteral("Save As...");
-    request.filter = QStringLiteral("All Files (*.*)|*.*");
-    request.flags = 4;
-    request.initialDir = download->downloadDirectory();
-    request.fileName = download->downloadFileName();
-    request.confirmOverwrite = true;
-    const QPointer<QWebEngineDownloadRequest> pending(download);
-    const QString path = AskForPage(
-        download->page(), [&](QWidget *owner) { return Ui().ShowFileDialog(request, owner); });
-    if (!pending) return;
-    if (path.isEmpty()) {
-        download->cancel();
-        return;
-    }
-    const QFileInfo target(path);
-    download->setDownloadDirectory(target.absolutePath());
-    download->setDownloadFileName(target.fileName());
-    download->accept();
-    frmDownloads::Show(download);
 }
 
 }  // namespace
@@ -583,7 +541,8 @@ QWebEngineProfile *BrowserProfile() {
         // being offered for saving.
         settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
         settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
-        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &SaveDownload);
+        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+                         &HandleDownloadRequest);
         profile->setUrlRequestInterceptor(new LocalPageGuard(profile));
     }
     return profile;

@@ -10,12 +10,15 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineDownloadRequest>
 
 #include "app/Forms.h"
 #include "app/UiServices.h"
+#include "browser/Downloads.h"
 
 namespace {
+
+// The rows show progress this often at most, however often it comes.
+constexpr int RefreshMs = 200;
 
 QPointer<frmDownloads> &Window() {
     static QPointer<frmDownloads> window;
@@ -28,58 +31,47 @@ QString Size(qint64 bytes) {
 
 // What a row says about its download: the bytes so far and the speed while
 // it runs, then how it ended.
-// A download the engine cancels itself (it could not make the folder, say)
-// has failed: only the Cancel button ends one as cancelled.
-QString StatusText(const QWebEngineDownloadRequest &download, bool cancelledHere,
-                   qint64 bytesPerSecond) {
-    const qint64 received = download.receivedBytes();
-    const qint64 total = download.totalBytes();
+QString StatusText(const Download &download, qint64 bytesPerSecond) {
     switch (download.state()) {
-        case QWebEngineDownloadRequest::DownloadCompleted:
-            return QStringLiteral("Done, ") + Size(received);
-        case QWebEngineDownloadRequest::DownloadCancelled:
-            if (cancelledHere) return QStringLiteral("Cancelled");
-            // The engine gives such a download the user's reason.
-            if (download.interruptReason() != QWebEngineDownloadRequest::NoReason &&
-                download.interruptReason() != QWebEngineDownloadRequest::UserCanceled)
-                return QStringLiteral("Failed: ") + download.interruptReasonString();
-            return QStringLiteral("Failed: it could not be saved in ") +
-                   QDir::toNativeSeparators(download.downloadDirectory());
-        case QWebEngineDownloadRequest::DownloadInterrupted:
-            return QStringLiteral("Failed: ") + download.interruptReasonString();
-        case QWebEngineDownloadRequest::DownloadRequested:
-        case QWebEngineDownloadRequest::DownloadInProgress:
+        case Download::State::Done:
+            return QStringLiteral("Done, ") + Size(download.receivedBytes());
+        case Download::State::Cancelled:
+            return QStringLiteral("Cancelled");
+        case Download::State::Failed:
+            return QStringLiteral("Failed: ") + download.failure();
+        case Download::State::Waiting:
+        case Download::State::Running:
             break;
     }
-    QString text = Size(received);
-    if (total > 0) text += QStringLiteral(" of ") + Size(total);
+    QString text = Size(download.receivedBytes());
+    if (download.totalBytes() > 0) text += QStringLiteral(" of ") + Size(download.totalBytes());
     if (bytesPerSecond >= 0) text += QStringLiteral(", ") + Size(bytesPerSecond) + "/s";
     return text;
 }
 
 }  // namespace
 
-DownloadRow::DownloadRow(QWebEngineDownloadRequest *download, QWidget *parent)
-    : QWidget(parent),
-      download_(download),
-      path_(QDir(download->downloadDirectory()).filePath(download->downloadFileName())) {
+DownloadRow::DownloadRow(Download *download, QWidget *parent)
+    : QWidget(parent), download_(download) {
     setObjectName(QStringLiteral("downloadRow"));
-    lblName = new QLabel(download->downloadFileName(), this);
+    lblName = new QLabel(this);
     lblName->setObjectName(QStringLiteral("lblName"));
     lblName->setTextFormat(Qt::PlainText);
-    lblName->setToolTip(path_);
     pbProgress = new QProgressBar(this);
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextFormat(Qt::PlainText);
+    lblStatus->setWordWrap(true);
     cbCancel = MakeButton("cbCancel", "Cancel", this);
+    cbResume = MakeButton("cbResume", "Resume", this);
     cbOpen = MakeButton("cbOpen", "Open", this);
     cbOpenFolder = MakeButton("cbOpenFolder", "Open folder", this);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(lblStatus, 1);
     buttons->addWidget(cbCancel);
+    buttons->addWidget(cbResume);
     buttons->addWidget(cbOpen);
     buttons->addWidget(cbOpenFolder);
     auto *layout = new QVBoxLayout(this);
@@ -88,18 +80,27 @@ DownloadRow::DownloadRow(QWebEngineDownloadRequest *download, QWidget *parent)
     layout->addLayout(buttons);
 
     connect(cbCancel, &QPushButton::clicked, this, [this] {
-        if (!download_) return;
-        cancelledHere_ = true;
-        download_->cancel();
+        if (download_) download_->Cancel();
     });
-    connect(cbOpen, &QPushButton::clicked, this, [this] { Open(path_); });
+    connect(cbResume, &QPushButton::clicked, this, [this] {
+        if (download_) download_->Resume();
+    });
+    connect(cbOpen, &QPushButton::clicked, this, [this] { OpenWithDesktop(FilePath()); });
     connect(cbOpenFolder, &QPushButton::clicked, this,
-            [this] { Open(QFileInfo(path_).absolutePath()); });
+            [this] { OpenWithDesktop(QFileInfo(FilePath()).absolutePath()); });
 
-    connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this, &DownloadRow::Update);
-    connect(download, &QWebEngineDownloadRequest::totalBytesChanged, this, &DownloadRow::Update);
-    connect(download, &QWebEngineDownloadRequest::stateChanged, this, &DownloadRow::Update);
-    connect(download, &QObject::destroyed, this, &DownloadRow::Update);
+    // Progress is shown a few times a second; an ending at once.
+    refresh_ = new QTimer(this);
+    refresh_->setSingleShot(true);
+    refresh_->setInterval(RefreshMs);
+    connect(refresh_, &QTimer::timeout, this, &DownloadRow::Update);
+    connect(download, &Download::Changed, this, [this] {
+        if (download_ && !download_->isRunning())
+            Update();
+        else if (!refresh_->isActive())
+            refresh_->start();
+    });
+    connect(download, &QObject::destroyed, this, &QObject::deleteLater);
     speedTimer_ = new QTimer(this);
     speedTimer_->setInterval(1000);
     connect(speedTimer_, &QTimer::timeout, this, &DownloadRow::MeasureSpeed);
@@ -109,24 +110,24 @@ DownloadRow::DownloadRow(QWebEngineDownloadRequest *download, QWidget *parent)
     Update();
 }
 
+QString DownloadRow::FilePath() const { return download_ ? download_->filePath() : QString(); }
+
 void DownloadRow::Update() {
-    // The engine deletes a download's object only with its profile, at the
-    // program's end; a row that outlives it keeps its last state.
-    if (!download_) {
-        speedTimer_->stop();
-        cbCancel->setEnabled(false);
-        return;
-    }
-    const qint64 received = download_->receivedBytes();
-    const qint64 total = download_->totalBytes();
-    const bool done = download_->state() == QWebEngineDownloadRequest::DownloadCompleted;
-    const bool running = !download_->isFinished();
+    if (!download_) return;
+    const Download &download = *download_;
+    lblName->setText(download.fileName());
+    lblName->setToolTip(QDir::toNativeSeparators(download.filePath()));
+    const qint64 received = download.receivedBytes();
+    const qint64 total = download.totalBytes();
+    const bool done = download.state() == Download::State::Done;
+    const bool running = download.isRunning();
     if (done) {
         pbProgress->setRange(0, 100);
         pbProgress->setValue(100);
     } else if (total > 0) {
         pbProgress->setRange(0, 1000);
-        pbProgress->setValue(static_cast<int>(received * 1000 / total));
+        // Full only once it is in its place.
+        pbProgress->setValue(static_cast<int>(std::min(received, total) * 999 / total));
     } else if (running) {
         // No size announced: the bar only shows that it runs.
         pbProgress->setRange(0, 0);
@@ -134,10 +135,17 @@ void DownloadRow::Update() {
         pbProgress->setRange(0, 100);
         pbProgress->setValue(0);
     }
-    lblStatus->setText(StatusText(*download_, cancelledHere_, running ? bytesPerSecond_ : -1));
+    lblStatus->setText(StatusText(download, running ? bytesPerSecond_ : -1));
     cbCancel->setEnabled(running);
+    cbResume->setVisible(download.canResume());
     cbOpen->setEnabled(done);
     cbOpenFolder->setEnabled(done);
+    if (running && !speedTimer_->isActive()) {
+        bytesPerSecond_ = -1;
+        sampleBytes_ = received;
+        sinceSample_.restart();
+        speedTimer_->start();
+    }
     if (!running) speedTimer_->stop();
 }
 
@@ -146,29 +154,37 @@ void DownloadRow::MeasureSpeed() {
     if (!download_) return;
     const qint64 elapsed = sinceSample_.restart();
     const qint64 received = download_->receivedBytes();
-    if (elapsed > 0) bytesPerSecond_ = (received - sampleBytes_) * 1000 / elapsed;
+    if (elapsed > 0)
+        bytesPerSecond_ = std::max<qint64>(0, received - sampleBytes_) * 1000 / elapsed;
     sampleBytes_ = received;
     Update();
 }
 
-// Opens a file or folder with the desktop's program for it.
-void DownloadRow::Open(const QString &path) {
-    if (Ui().StartProgram(QStringLiteral("xdg-open"), {path})) return;
-    Ui().MsgBox(QStringLiteral("No program could be started to open \"%1\".").arg(path),
-                QStringLiteral("Webvane: Downloads"), MsgButtons::Ok);
-}
-
 frmDownloads *frmDownloads::Current() { return Window(); }
 
-DownloadRow *frmDownloads::Show(QWebEngineDownloadRequest *download) {
-    if (!Window()) Window() = new frmDownloads;
+DownloadRow *frmDownloads::AddRow(Download *download) {
+    auto *row = new DownloadRow(download, this);
+    rows_->insertWidget(rows_->count() - 1, row);
+    return row;
+}
+
+DownloadRow *frmDownloads::Show(Download *download) {
+    frmDownloads *window = ShowWindow();
+    for (DownloadRow *row : window->findChildren<DownloadRow *>())
+        if (row->download() == download) return row;
+    return window->AddRow(download);
+}
+
+frmDownloads *frmDownloads::ShowWindow() {
+    if (!Window()) {
+        Window() = new frmDownloads;
+        for (Download *download : PlacedDownloads()) Window()->AddRow(download);
+    }
     frmDownloads *window = Window();
-    auto *row = new DownloadRow(download, window);
-    window->rows_->insertWidget(window->rows_->count() - 1, row);
     window->show();
     window->raise();
     window->activateWindow();
-    return row;
+    return window;
 }
 
 frmDownloads::frmDownloads() {
@@ -184,8 +200,16 @@ frmDownloads::frmDownloads() {
     auto *scroll = new QScrollArea(this);
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
+    cbClear = MakeButton("cbClear", "Clear", this);
+    cbClear->setToolTip(QStringLiteral("Takes the downloads that have ended off the list"));
+    connect(cbClear, &QPushButton::clicked, this, &ForgetEndedDownloads);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(cbClear);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, 0, 0, 6);
     layout->addWidget(scroll);
+    layout->addLayout(bottom);
+    bottom->setContentsMargins(6, 0, 6, 0);
     resize(520, 360);
 }

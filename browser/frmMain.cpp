@@ -1,5 +1,6 @@
 #include "browser/frmMain.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
@@ -31,6 +32,7 @@
 #include "browser/Navigation.h"
 #include "browser/PageQuestions.h"
 #include "browser/WebBrowser.h"
+#include "browser/frmDownloads.h"
 
 namespace {
 
@@ -101,6 +103,13 @@ frmMain::frmMain() {
 
     BuildToolbar();
     BuildMenus();
+    // The downloads window, from any browser window; the menus stay as
+    // they are.
+    auto *showDownloads = new QAction(this);
+    showDownloads->setObjectName(QStringLiteral("actShowDownloads"));
+    showDownloads->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Y")));
+    addAction(showDownloads);
+    connect(showDownloads, &QAction::triggered, this, [] { frmDownloads::ShowWindow(); });
 
     tTimer_ = new QTimer(this);
     tTimer_->setObjectName(QStringLiteral("tTimer"));

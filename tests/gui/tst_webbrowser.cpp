@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include <memory>
 
 #include "app/AppState.h"
+#include "browser/Downloads.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmDownloads.h"
 #include "tests/support/Files.h"
@@ -82,6 +84,8 @@ private slots:
         browser.reset();
         qDeleteAll(PopupViews());
         delete frmDownloads::Current();
+        CancelRunningDownloads();
+        ForgetEndedDownloads();
         ResetAppState();
     }
 
@@ -565,10 +569,237 @@ private slots:
         }
         if (!done) return;
         QCOMPARE(FileContent(file), LocalServer::BigFile());
+        // Nothing of it is left beside where it was written.
+        QCOMPARE(QDir::home().entryList({".webvane-download-*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    // Open and Open folder hand the file and its folder to xdg-open; when
+    // that opens nothing, a box says so with its reason.
+    void openAndOpenFolderTellFailures_data() {
+        QTest::addColumn<QByteArray>("opener");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("opened") << QByteArray("echo \"$1\" >> \"$0.log\"") << QString();
+        QTest::newRow("nothing for it")
+            << QByteArray("echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3")
+            << "xdg-open: no method available for opening";
+        QTest::newRow("silent failure") << QByteArray("exit 4") << "The program for it failed.";
+    }
+    void openAndOpenFolderTellFailures() {
+        QFETCH(QByteArray, opener);
+        QFETCH(QString, told);
+        QTemporaryDir tools, target;
+        const QString script = tools.filePath("xdg-open");
+        QVERIFY(PlaceFile(script, "#!/bin/sh\n" + opener + "\n"));
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", tools.path().toUtf8() + ":" + path);
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+        const QString file = target.filePath("notes.txt");
+        ScriptedUiServices ui;
+        ui.fileAnswers << file;
+        QVERIFY(Load(Fixture("page1.html")));
+        browser->Navigate(server.Address() + "/download");
+        QTRY_VERIFY_WITH_TIMEOUT(frmDownloads::Current(), kWait);
+        DownloadRow *row = frmDownloads::Current()->findChild<DownloadRow *>();
+        QTRY_VERIFY_WITH_TIMEOUT(row->cbOpen->isEnabled(), kWait);
         QTest::mouseClick(row->cbOpen, Qt::LeftButton);
         QTest::mouseClick(row->cbOpenFolder, Qt::LeftButton);
-        QCOMPARE(ui.startedPrograms, (QList<QPair<QString, QStringList>>{
-                                         {"xdg-open", {file}}, {"xdg-open", {target.path()}}}));
+        if (told.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(FileContent(script + ".log"),
+                                      (file + "\n" + target.path() + "\n").toUtf8(), kWait);
+            QTest::qWait(200);
+            QCOMPARE(ui.msgCalls.size(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ui.msgCalls.size(), 2, kWait);
+        for (const auto &call : ui.msgCalls) {
+            QCOMPARE(call.title, QStringLiteral("Webvane: Downloads"));
+            QCOMPARE(call.icon, MsgIcon::Critical);
+            QVERIFY2(call.text.contains(told), qPrintable(call.text));
+        }
+        QVERIFY(ui.msgCalls[0].text.startsWith("Nothing could open \"" + file + "\"."));
+        QVERIFY(ui.msgCalls[1].text.startsWith("Nothing could open \"" + target.path() + "\"."));
+    }
+
+    // While a save box is open, the rows of the other downloads go on, and
+    // one that ends behind the box is whole, in its place and shown done.
+    void rowsMoveWhileASaveBoxIsOpen() {
+        QTemporaryDir target;
+        const QString big = target.filePath("big.bin");
+        ScriptedUiServices ui;
+        ui.fileAnswers << big << target.filePath("notes.txt");
+        bool watchedBehindTheBox = false;
+        ui.onFileDialog = [&](const FileDialogRequest &request) {
+            if (request.fileName != QLatin1String("notes.txt")) return;
+            DownloadRow *row = frmDownloads::Current()->findChild<DownloadRow *>();
+            const QString before = row->lblStatus->text();
+            QTRY_VERIFY_WITH_TIMEOUT(row->lblStatus->text() != before, kWait);
+            QTRY_VERIFY2_WITH_TIMEOUT(row->lblStatus->text().startsWith("Done"),
+                                      qPrintable(row->lblStatus->text()), kWait);
+            QCOMPARE(FileContent(big), LocalServer::BigFile());
+            watchedBehindTheBox = true;
+        };
+        QVERIFY(Load(Fixture("page1.html")));
+        browser->Navigate(server.Address() + "/big");
+        QTRY_VERIFY_WITH_TIMEOUT(frmDownloads::Current(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            frmDownloads::Current()->findChild<DownloadRow *>()->lblStatus->text().contains("/s"),
+            kWait);
+        // From another page: one page's downloads in a row ask once for all.
+        WebBrowser other;
+        other.show();
+        other.Navigate(server.Address() + "/download");
+        QTRY_VERIFY_WITH_TIMEOUT(watchedBehindTheBox, 2 * kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(FileContent(target.filePath("notes.txt")),
+                                  QByteArray("saved content"), kWait);
+        QCOMPARE(frmDownloads::Current()->findChildren<DownloadRow *>().size(), 2);
+    }
+
+    // A server that dies mid-way: the download stays in its one row and
+    // ends "Failed: " with the engine's reason, no second box asks for it;
+    // Resume goes on where it broke off and completes the file byte for byte.
+    void dyingServerFailsAndResumes() {
+        QTemporaryDir target;
+        const QString file = target.filePath("dying.bin");
+        server.dying = true;
+        const auto revive = qScopeGuard([&] { server.dying = true; });
+        ScriptedUiServices ui;
+        ui.fileAnswers << file;
+        QVERIFY(Load(Fixture("page1.html")));
+        browser->Navigate(server.Address() + "/dying");
+        QTRY_VERIFY_WITH_TIMEOUT(frmDownloads::Current(), kWait);
+        DownloadRow *row = frmDownloads::Current()->findChild<DownloadRow *>();
+        QTRY_VERIFY2_WITH_TIMEOUT(row->lblStatus->text().startsWith("Failed: "),
+                                  qPrintable(row->lblStatus->text()), 3 * kWait);
+        QVERIFY2(row->lblStatus->text().size() > 8, qPrintable(row->lblStatus->text()));
+        QCOMPARE(ui.fileCalls.size(), 1);
+        QCOMPARE(frmDownloads::Current()->findChildren<DownloadRow *>().size(), 1);
+        QVERIFY(row->cbResume->isVisible());
+        QVERIFY(!row->cbCancel->isEnabled());
+        QVERIFY(!QFile::exists(file));
+        server.dying = false;
+        const qsizetype asked = server.heads.size();
+        QTest::mouseClick(row->cbResume, Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(row->lblStatus->text().startsWith("Done"),
+                                  qPrintable(row->lblStatus->text()), kWait);
+        QCOMPARE(FileContent(file), LocalServer::DyingFile());
+        QCOMPARE(ui.fileCalls.size(), 1);
+        QVERIFY(!row->cbResume->isVisible());
+        bool ranged = false;
+        for (const QByteArray &head : server.heads.mid(asked))
+            ranged |= head.contains("\r\nRange: bytes=");
+        QVERIFY(ranged);
+    }
+
+    // The same name twice: the save box offers a free name in the folder
+    // chosen last; a file that comes to stand at a download's place while it
+    // runs is kept, the download taking a free name beside it.
+    void sameNameTwiceReplacesNothing() {
+        QTemporaryDir target;
+        const QString notes = target.filePath("notes.txt");
+        ScriptedUiServices ui;
+        ui.fileAnswers << notes << notes;
+        QVERIFY(Load(Fixture("page1.html")));
+        browser->Navigate(server.Address() + "/file?name=notes.txt&size=20000000");
+        QTRY_COMPARE_WITH_TIMEOUT(ui.fileCalls.size(), 1, kWait);
+        WebBrowser other;
+        other.show();
+        other.Navigate(server.Address() + "/download");
+        QTRY_COMPARE_WITH_TIMEOUT(FileContent(notes), QByteArray("saved content"), kWait);
+        QCOMPARE(ui.fileCalls.size(), 2);
+        QCOMPARE(ui.fileCalls[1].initialDir, target.path());
+        // The first one's place is taken, though its file is not there yet.
+        QCOMPARE(ui.fileCalls[1].fileName, QStringLiteral("notes (1).txt"));
+        const QString moved = target.filePath("notes (1).txt");
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(moved).size(), 20000000, kWait);
+        QCOMPARE(FileContent(notes), QByteArray("saved content"));
+        const auto rows = frmDownloads::Current()->findChildren<DownloadRow *>();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]->FilePath(), moved);
+        QTRY_VERIFY(rows[0]->lblStatus->text().startsWith("Done"));
+
+        // Offered again: the next free name.
+        ui.fileAnswers << QString();
+        WebBrowser third;
+        third.show();
+        third.Navigate(server.Address() + "/download");
+        QTRY_COMPARE_WITH_TIMEOUT(ui.fileCalls.size(), 3, kWait);
+        QCOMPARE(ui.fileCalls[2].fileName, QStringLiteral("notes (2).txt"));
+    }
+
+    // A page that starts 20 downloads by script asks once whether it may
+    // download several files; allowed, the first asks where and the others
+    // follow it into that folder, none dropped; refused, none is saved.
+    void manyDownloadsFromOnePageAskOnce_data() {
+        QTest::addColumn<bool>("allow");
+        QTest::newRow("allowed") << true;
+        QTest::newRow("refused") << false;
+    }
+    void manyDownloadsFromOnePageAskOnce() {
+        QFETCH(bool, allow);
+        QTemporaryDir target;
+        ScriptedUiServices ui;
+        ui.msgAnswers << (allow ? MsgAnswer::Yes : MsgAnswer::No);
+        ui.onFileDialog = [&](const FileDialogRequest &request) {
+            ui.fileAnswers << target.filePath(request.fileName);
+        };
+        QVERIFY(Load(server.Address() + "/web/page1.html"));
+        RunScript(page(),
+                  "for (let i = 0; i < 20; ++i) { const frame = document.createElement('iframe');"
+                  " frame.src = '/file?name=f' + i + '.txt'; document.body.appendChild(frame); }");
+        if (allow) {
+            QTRY_COMPARE_WITH_TIMEOUT(QDir(target.path()).entryList(QDir::Files).size(), 20, kWait);
+            for (const QString &name : QDir(target.path()).entryList(QDir::Files))
+                QCOMPARE(QFileInfo(target.filePath(name)).size(), 13);
+            QCOMPARE(frmDownloads::Current()->findChildren<DownloadRow *>().size(), 20);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(server.paths.count("/file?name=f19.txt"), 1, kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(RunningDownloadCount(), 0, kWait);
+            QTest::qWait(500);
+            QVERIFY(QDir(target.path()).entryList(QDir::Files).size() <= 1);
+        }
+        int questions = 0;
+        for (const auto &call : ui.msgCalls) {
+            if (!call.text.contains("wants to download several files")) continue;
+            ++questions;
+            QCOMPARE(call.text,
+                     QStringLiteral("127.0.0.1 wants to download several files. Allow?"));
+            QCOMPARE(call.buttons, MsgButtons::YesNo);
+        }
+        QCOMPARE(questions, 1);
+        QVERIFY(ui.fileCalls.size() <= 1);
+        QCOMPARE(QDir::home().entryList({".webvane-download-*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    // Names from the server are made safe: control characters replaced,
+    // no path, a long name shortened with its extension kept. The box opens
+    // in the desktop's downloads folder.
+    void hostileNamesAreMadeSafe_data() {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("control characters") << QByteArray("a%01b%07c.txt") << "a_b_c.txt";
+        QTest::newRow("up the tree") << QByteArray("..%2F..%2Fevil.txt") << "evil.txt";
+        QTest::newRow("too long") << QByteArray(300, 'n') + ".txt" << QString(251, 'n') + ".txt";
+    }
+    void hostileNamesAreMadeSafe() {
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, offered);
+        const QString downloads = QDir::home().filePath("Downloads");
+        QVERIFY(QDir().mkpath(downloads));
+        ScriptedUiServices ui;
+        ui.onFileDialog = [&](const FileDialogRequest &request) {
+            ui.fileAnswers << QDir(request.initialDir).filePath(request.fileName);
+        };
+        QVERIFY(Load(Fixture("page1.html")));
+        browser->Navigate(server.Address() + "/file?name=" + QString::fromLatin1(sent));
+        QTRY_COMPARE_WITH_TIMEOUT(ui.fileCalls.size(), 1, kWait);
+        QCOMPARE(ui.fileCalls[0].initialDir, downloads);
+        QCOMPARE(ui.fileCalls[0].fileName, offered);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(downloads).entryList(QDir::Files), QStringList{offered},
+                                  kWait);
+        QVERIFY(QDir(downloads).removeRecursively());
     }
 
     // A page that asks for a user name and password gets them from a log-in

@@ -24,6 +24,7 @@ std::optional<QString> ScriptedUiServices::InputBox(const QString &prompt, const
 
 QString ScriptedUiServices::ShowFileDialog(const FileDialogRequest &request, QWidget *) {
     fileCalls << request;
+    if (onFileDialog) onFileDialog(request);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 

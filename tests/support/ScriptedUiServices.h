@@ -36,6 +36,9 @@ public:
     QQueue<QString> fileAnswers;
     // Runs when a message box is shown, before it is answered.
     std::function<void(const MsgCall &)> onMsgBox;
+    // Runs when a file dialog is shown, before it is answered: a test can
+    // hold the dialog open meanwhile, or queue its answer.
+    std::function<void(const FileDialogRequest &)> onFileDialog;
     // Runs each time pending events are let run, before they run.
     std::function<void()> onDoEvents;
 

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWebEnginePage>
+
+class QWebEngineDownloadRequest;
+
+// A name a server gave, made fit for the file system: control characters
+// and slashes become "_", a name that is empty or only dots becomes
+// "download", and a name longer than `maxBytes` bytes of UTF-8 is shortened
+// in its stem, its extension kept.
+QString SafeFileName(const QString &name, int maxBytes = 255);
+
+// `name` in `folder`, or where a file of that name exists there (or is in
+// `taken`) the first free "stem (N).ext".
+QString FreeFilePath(const QString &folder, const QString &name,
+                     const QStringList &taken = QStringList());
+
+// The desktop's downloads folder where it exists, else the home folder.
+QString DownloadFolder();
+
+// One file a page sent to be saved, from the request until it ends. The
+// engine writes it under a hidden name in the folder the save box opened
+// in, while the box is still open, and it is moved to the place the person
+// chose once it is whole. When the engine hands over a new request for the
+// same file (it retries after a network error, or Resume starts it again)
+// the same download goes on with it.
+class Download : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Waiting, Running, Done, Cancelled, Failed };
+
+    State state() const { return state_; }
+    qint64 receivedBytes() const;
+    qint64 totalBytes() const;
+    // Why it failed, as the engine or the file system says.
+    QString failure() const { return failure_; }
+    // Where the file goes (or went) once whole.
+    QString filePath() const { return finalPath_; }
+    QString fileName() const;
+    bool isRunning() const { return state_ == State::Waiting || state_ == State::Running; }
+    bool canResume() const { return state_ == State::Failed && !failure_.isEmpty() && resumable_; }
+
+    // Stops it for good; nothing of the file is left.
+    void Cancel();
+    // Goes on with a failed download: where it broke off when the server
+    // allows it, else from the start, into the same file.
+    void Resume();
+
+    // Called by the request handling.
+    Download(QWebEngineDownloadRequest *request, const QString &stagingFolder,
+             const QString &stagingName);
+    ~Download() override;
+    bool Adopt(QWebEngineDownloadRequest *request);
+    void Place(const QString &path, bool replace);
+    QWebEnginePage *page() const { return page_; }
+    QString site() const { return site_; }
+    QString offeredName() const { return offeredName_; }
+
+signals:
+    void Changed();
+
+private:
+    void Bind(QWebEngineDownloadRequest *request);
+    void OnStateChanged();
+    void MoveIntoPlace();
+    void Fail(const QString &why, bool resumable);
+    QString StagingPath() const;
+    void RemoveStaged();
+
+    QPointer<QWebEngineDownloadRequest> request_;
+    QPointer<QWebEnginePage> page_;
+    QUrl url_;
+    QString site_;
+    quint32 id_ = 0;
+    QString stagingFolder_, stagingName_;
+    QString offeredName_;
+    QString finalPath_;
+    bool placed_ = false;
+    bool replace_ = false;
+    bool completed_ = false;      // the engine has the whole file (staged)
+    bool cancelledHere_ = false;  // by Cancel
+    bool restarting_ = false;     // a new request for the same address is expected
+    bool resumable_ = false;
+    State state_ = State::Waiting;
+    QString failure_;
+    qint64 lastReceived_ = 0, lastTotal_ = -1;
+};
+
+// Takes a download the engine was asked for: accepts it at once (the
+// engine cannot wait for a box without holding every download up) and asks
+// where to save it from the event loop. Several from one page ask once
+// whether the page may download several files.
+void HandleDownloadRequest(QWebEngineDownloadRequest *request);
+
+// The downloads of this run that have a place, oldest first.
+QList<Download *> PlacedDownloads();
+// Downloads placed and not yet ended.
+int RunningDownloadCount();
+// Cancels every download not yet ended, placed or still waiting for its
+// place; none leaves a file behind.
+void CancelRunningDownloads();
+// Forgets the ended downloads (the downloads window's Clear).
+void ForgetEndedDownloads();
+
+// Opens a file or folder with the desktop's program for it (xdg-open). When
+// nothing could open it, a box says so with the reason.
+void OpenWithDesktop(const QString &path);
