@@ -1,14 +1,5 @@
 #include "app/AppState.h"
 
-#include "app/TextFile.h"
+#include "app/Installed.h"
 
-namespace {
-AppState state;
-}
-
-AppState &App() { return state; }
-
-void ResetAppState() {
-    state = AppState();
-    ForgetLatin1Texts();
-}
+AppState &App() { return Installed<AppState>::Get(); }

@@ -13,9 +13,11 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "app/Installed.h"
+
 namespace {
-QtUiServices qtServices;
-UiServices *current = &qtServices;
+// The services a test installed in place of the program's.
+UiServices *installed = nullptr;
 // A window at least this wide shows its whole title: the text, with a
 // quarter more for a title-bar font larger than the program's, and room for
 // the frame's buttons.
@@ -71,9 +73,9 @@ QString FitForScreen(const QString &text) {
 
 }  // namespace
 
-UiServices &Ui() { return *current; }
+UiServices &Ui() { return installed ? *installed : Installed<QtUiServices>::Get(); }
 
-void SetUiServices(UiServices *services) { current = services ? services : &qtServices; }
+void SetUiServices(UiServices *services) { installed = services; }
 
 QString QtFilterFromPairs(const QString &filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));

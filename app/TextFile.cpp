@@ -13,14 +13,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "app/Installed.h"
+
 namespace {
 // The texts of fields read as Latin-1, and those beyond ASCII read as
 // UTF-8: a text read in both forms (an accented word in two lines of a file)
-// is written in UTF-8. The value: whether the text was read as Latin-1 only.
-QHash<QString, bool> &ReadTexts() {
-    static QHash<QString, bool> texts;
-    return texts;
-}
+// is written in UTF-8.
+QHash<QString, bool> &Encodings() { return Installed<ReadTexts>::Get().encodings; }
 
 bool IsAscii(const QByteArray &bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
@@ -33,22 +32,20 @@ QString DecodeText(const QByteArray &bytes) {
                                                     QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8(bytes);
     if (!utf8.hasError()) {
-        if (!IsAscii(bytes)) ReadTexts().insert(text, false);
+        if (!IsAscii(bytes)) Encodings().insert(text, false);
         return text;
     }
     text = QString::fromLatin1(bytes);
-    QHash<QString, bool> &texts = ReadTexts();
+    QHash<QString, bool> &texts = Encodings();
     if (!texts.contains(text)) texts.insert(text, true);
     return text;
 }
 
 QByteArray EncodeText(const QString &text) {
-    const QHash<QString, bool> &texts = ReadTexts();
+    const QHash<QString, bool> &texts = Encodings();
     if (!texts.isEmpty() && texts.value(text, false)) return text.toLatin1();
     return text.toUtf8();
 }
-
-void ForgetLatin1Texts() { ReadTexts().clear(); }
 
 bool IsReadOnlyFile(const QFileInfo &info) {
     constexpr auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -25,8 +26,11 @@ constexpr int PathNotFound = 76;
 // UTF-8, so no character is ever replaced.
 QString DecodeText(const QByteArray &bytes);
 QByteArray EncodeText(const QString &text);
-// Forgets the texts read as Latin-1 (used between tests).
-void ForgetLatin1Texts();
+// The texts read so far in this run: by text, whether it was read as
+// Latin-1 only (true) or also in UTF-8 beyond ASCII (false).
+struct ReadTexts {
+    QHash<QString, bool> encodings;
+};
 
 // Reads a text file one input field at a time. A field: leading blanks are
 // skipped; it ends at a comma or at the end of the line (CR LF, LF or CR);

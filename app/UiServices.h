@@ -45,7 +45,8 @@ public:
     virtual QWidget *ActiveWindow() = 0;
 };
 
-// The services in force: the Qt ones unless a test installed its own.
+// The services in force: the program's Qt services (made by the composition
+// root) unless a test installed its own.
 UiServices &Ui();
 // Installs `services` (not owned) in place of the current ones; nullptr
 // brings back the Qt services.

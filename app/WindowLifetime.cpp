@@ -2,10 +2,9 @@
 
 #include <QWidget>
 
-WindowLifetime &WindowLifetime::instance() {
-    static WindowLifetime lifetime;
-    return lifetime;
-}
+#include "app/Installed.h"
+
+WindowLifetime &WindowLifetime::instance() { return Installed<WindowLifetime>::Get(); }
 
 void WindowLifetime::Track(QWidget *window) {
     ++count_;

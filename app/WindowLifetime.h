@@ -9,7 +9,8 @@ class QWidget;
 // destroyed, hidden or not. A popup view is no window of the program (it is
 // in no registry and no command visits it) but keeps the program running
 // while it is open. When the last of both goes, lastWindowUnloaded is
-// emitted (the program then quits).
+// emitted (the program then quits). The composition root owns the one
+// instance.
 class WindowLifetime : public QObject {
     Q_OBJECT
 public:

@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "capture/modShot.h"
+#include "root/ProgramState.h"
 
 int main(int argc, char **argv) {
     QApplication application(argc, argv);
+    ProgramState state;
     if (argc != 3) {
         std::fprintf(stderr, "usage: capture_bench COUNT FILE\n");
         return 2;

@@ -14,11 +14,13 @@
 
 #include "app/AppState.h"
 #include "app/TextFile.h"
-#include "app/modMain.h"
 #include "browser/Navigation.h"
 #include "browser/WebBrowser.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
 #include "history/modHistory.h"
+#include "root/ProgramState.h"
+#include "root/modMain.h"
 
 namespace {
 
@@ -60,15 +62,17 @@ double MedianMs(int runs, const std::function<void()> &work) {
 int main(int argc, char **argv) {
     PrepareWebEngine();
     QApplication application(argc, argv);
+    ProgramState state;
     QTemporaryDir dir;
     AppState &app = App();
     app.AppPath = dir.path() + QLatin1Char('/');
     app.HistoryFile = QStringLiteral("history.txt");
-    app.MainWindow = NewBrowserWindow();
-    app.MainWindow->cAddress()->addItems(RealisticAddresses(MaxAddressListEntries));
+    WindowRegistry &registry = Registry();
+    registry.MainWindow = NewBrowserWindow();
+    registry.MainWindow->cAddress()->addItems(RealisticAddresses(MaxAddressListEntries));
 
     QByteArray bytes = QByteArray(HistoryHeader) + "\r\n";
-    for (const QString &entry : AddressListEntries(app.MainWindow->cAddress()))
+    for (const QString &entry : AddressListEntries(registry.MainWindow->cAddress()))
         bytes += EncodeText(entry) + "\r\n";
     const QString path = HistoryFilePath();
     // The runs below replace a history file, as every save but the first does.
@@ -83,13 +87,13 @@ int main(int argc, char **argv) {
         file.write(bytes);
     });
     std::printf("entries %d bytes %lld\n",
-                int(AddressListEntries(app.MainWindow->cAddress()).size()),
+                int(AddressListEntries(registry.MainWindow->cAddress()).size()),
                 static_cast<long long>(bytes.size()));
     std::printf("SaveHistory        median %.2f ms\n", save);
     std::printf("one atomic write    median %.2f ms  (SaveHistory / it = %.2f)\n", atomic,
                 save / atomic);
     std::printf("one QFile write     median %.2f ms  (SaveHistory / it = %.2f)\n", plain,
                 save / plain);
-    delete app.MainWindow.data();
+    delete registry.MainWindow.data();
     return 0;
 }

@@ -9,9 +9,11 @@
 #include <cstdlib>
 
 #include "app/AppState.h"
-#include "app/modMain.h"
 #include "browser/WebBrowser.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
+#include "root/ProgramState.h"
+#include "root/modMain.h"
 
 int main(int argc, char **argv) {
     QElapsedTimer clock;
@@ -19,10 +21,11 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Webvane"));
     PrepareWebEngine();
     QApplication application(argc, argv);
+    ProgramState state;
     QApplication::setQuitOnLastWindowClosed(false);
     Main();
     const double mainMs = clock.nsecsElapsed() / 1e6;
-    frmMain *window = App().MainWindow;
+    frmMain *window = Registry().MainWindow;
     while (window && !(window->windowHandle() && window->windowHandle()->isExposed()))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double shownMs = clock.nsecsElapsed() / 1e6;

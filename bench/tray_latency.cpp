@@ -21,10 +21,12 @@
 
 #include "app/AppState.h"
 #include "app/WindowState.h"
-#include "app/modMain.h"
 #include "browser/ExtraWindows.h"
 #include "browser/WebBrowser.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
+#include "root/ProgramState.h"
+#include "root/modMain.h"
 #include "tray/KeyState.h"
 #include "tray/modHotKey.h"
 
@@ -102,15 +104,16 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Webvane"));
     PrepareWebEngine();
     QApplication application(argc, argv);
+    ProgramState state;
     QApplication::setQuitOnLastWindowClosed(false);
     Main();
-    frmMain *main = App().MainWindow;
+    frmMain *main = Registry().MainWindow;
     if (!main || App().HotKey != 27 || App().HotKeyStatus != 2)
         Fail("needs webvane2.ini with HotKey = 27 and HotKeyStatus = 2");
     for (int i = 0; i < 3; ++i) OpenExtraWindow(main->cAddress(), StateNormal);
     QList<frmMain *> windows{main};
-    for (int i = 1; i <= App().ExtraWindowCount; ++i)
-        if (App().ExtraWindows[i].window) windows << App().ExtraWindows[i].window;
+    for (int i = 1; i <= Registry().ExtraWindowCount; ++i)
+        if (Registry().ExtraWindows[i].window) windows << Registry().ExtraWindows[i].window;
     if (windows.size() != 4) Fail("could not open four windows");
     if (!CanHideWindows()) Fail("no notification area: hiding would minimize");
 

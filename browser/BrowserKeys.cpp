@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QWheelEvent>
 
+#include "app/Installed.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
 
@@ -78,7 +79,7 @@ void FocusAddress(frmMain *window) {
 }
 
 void ConnectBrowserKeys(frmMain *window) {
-    static BrowserMouseFilter *filter = nullptr;
+    QPointer<QObject> &filter = Installed<BrowserServices>::Get().MouseFilter;
     if (!filter) {
         filter = new BrowserMouseFilter;
         filter->setParent(qApp);

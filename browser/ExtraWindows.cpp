@@ -3,23 +3,22 @@
 #include <QComboBox>
 #include <QPointer>
 
-#include "app/AppState.h"
 #include "app/UiServices.h"
 #include "app/WindowState.h"
-#include "app/modMain.h"
 #include "browser/WebBrowser.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
 
 void OpenExtraWindow(const QComboBox *source, qint32 windowState) {
-    AppState &app = App();
-    if (app.ExtraWindowCount >= AppState::MaxExtraWindows) {
+    WindowRegistry &registry = Registry();
+    if (registry.ExtraWindowCount >= WindowRegistry::MaxExtraWindows) {
         Ui().MsgBox(QStringLiteral("No free resources! Restart Webvane!"),
                     QStringLiteral("Webvane: Error"), MsgButtons::Ok);
         return;
     }
-    ++app.ExtraWindowCount;
-    QPointer<frmMain> window = NewBrowserWindow();
-    app.ExtraWindows[app.ExtraWindowCount] = {true, window};
+    ++registry.ExtraWindowCount;
+    QPointer<frmMain> window = registry.MakeWindow();
+    registry.ExtraWindows[registry.ExtraWindowCount] = {true, window};
     window->Load();
     const QString address = source->currentText();
     for (int i = 0; i < source->count(); ++i) window->cAddress()->addItem(source->itemText(i));

@@ -2,19 +2,17 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QHash>
-#include <QList>
-#include <QPointer>
 #include <QSet>
 #include <QSslCertificate>
 #include <QTimer>
 #include <QWebEngineCertificateError>
 
+#include "app/Installed.h"
 #include "app/UiServices.h"
 
 namespace {
 
-int noLeaveQuestions = 0;
+PageQuestionState &State() { return Installed<PageQuestionState>::Get(); }
 
 QString FeatureWords(QWebEnginePage::Feature feature) {
     switch (feature) {
@@ -38,32 +36,19 @@ QString FeatureWords(QWebEnginePage::Feature feature) {
     return QStringLiteral("use a feature (%1)").arg(static_cast<int>(feature));
 }
 
-struct FeatureRequest {
-    QPointer<QWebEnginePage> page;
-    QUrl origin;
-    QWebEnginePage::Feature feature;
-};
+QHash<QPair<QString, int>, bool> &Answers() { return State().answers; }
 
-// The answers given in this run, by site and feature.
-QHash<QPair<QString, int>, bool> &Answers() {
-    static QHash<QPair<QString, int>, bool> answers;
-    return answers;
-}
-
-QList<FeatureRequest> &Waiting() {
-    static QList<FeatureRequest> waiting;
-    return waiting;
-}
+QList<PageQuestionState::FeatureRequest> &Waiting() { return State().waiting; }
 
 // Asks about the waiting requests in turn. A question's box runs a nested
 // event loop, in which further requests arrive: they wait their turn, and a
 // request for a site and feature answered meanwhile takes that answer.
 void AskWaiting() {
-    static bool asking = false;
+    bool &asking = State().asking;
     if (asking) return;
     asking = true;
     while (!Waiting().isEmpty()) {
-        const FeatureRequest request = Waiting().takeFirst();
+        const PageQuestionState::FeatureRequest request = Waiting().takeFirst();
         if (!request.page) continue;
         const QString site = request.origin.toDisplayString();
         const QPair<QString, int> key(site, request.feature);
@@ -83,23 +68,12 @@ void AskWaiting() {
     asking = false;
 }
 
-struct CertificateQuestion {
-    QPointer<QWebEnginePage> page;
-    QWebEngineCertificateError error;
-};
+using CertificateQuestion = PageQuestionState::CertificateQuestion;
+using PassedCertificate = PageQuestionState::PassedCertificate;
 
-// A site and the digest of its certificate, passed by the person.
-using PassedCertificate = QPair<QString, QByteArray>;
+QSet<PassedCertificate> &PassedCertificates() { return State().passedCertificates; }
 
-QSet<PassedCertificate> &PassedCertificates() {
-    static QSet<PassedCertificate> passed;
-    return passed;
-}
-
-QList<CertificateQuestion> &WaitingCertificates() {
-    static QList<CertificateQuestion> waiting;
-    return waiting;
-}
+QList<CertificateQuestion> &WaitingCertificates() { return State().waitingCertificates; }
 
 QString CertificateSite(const QWebEngineCertificateError &error) {
     return error.url()
@@ -119,7 +93,7 @@ PassedCertificate CertificateKey(const QWebEngineCertificateError &error) {
 // Asks about the waiting certificate errors in turn, as AskWaiting does for
 // feature requests.
 void AskCertificates() {
-    static bool asking = false;
+    bool &asking = State().askingCertificates;
     if (asking) return;
     asking = true;
     while (!WaitingCertificates().isEmpty()) {
@@ -155,11 +129,11 @@ bool AskToLeavePage(const QUrl &address) {
                        MsgButtons::LeaveStay) == MsgAnswer::Leave;
 }
 
-NoLeaveQuestions::NoLeaveQuestions() { ++noLeaveQuestions; }
+NoLeaveQuestions::NoLeaveQuestions() { ++State().noLeaveQuestions; }
 
-NoLeaveQuestions::~NoLeaveQuestions() { --noLeaveQuestions; }
+NoLeaveQuestions::~NoLeaveQuestions() { --State().noLeaveQuestions; }
 
-bool NoLeaveQuestions::Active() { return noLeaveQuestions > 0; }
+bool NoLeaveQuestions::Active() { return State().noLeaveQuestions > 0; }
 
 // The request arrives inside the engine's own work, where a box's nested
 // event loop would hold the engine up: it is asked from the event loop.

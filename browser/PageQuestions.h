@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QSet>
+#include <QString>
 #include <QUrl>
+#include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <optional>
@@ -56,3 +63,27 @@ auto AskForPage(QWebEnginePage *page, Step step) {
     if (auto *window = qobject_cast<frmMain *>(owner)) scope.emplace(window->Handlers());
     return step(owner);
 }
+
+// What the questions keep for the run; the composition root owns it.
+struct PageQuestionState {
+    struct FeatureRequest {
+        QPointer<QWebEnginePage> page;
+        QUrl origin;
+        QWebEnginePage::Feature feature;
+    };
+    // The answers given in this run, by site and feature.
+    QHash<QPair<QString, int>, bool> answers;
+    QList<FeatureRequest> waiting;
+    bool asking = false;
+
+    struct CertificateQuestion {
+        QPointer<QWebEnginePage> page;
+        QWebEngineCertificateError error;
+    };
+    // A site and the digest of its certificate, passed by the person.
+    using PassedCertificate = QPair<QString, QByteArray>;
+    QSet<PassedCertificate> passedCertificates;
+    QList<CertificateQuestion> waitingCertificates;
+    bool askingCertificates = false;
+    int noLeaveQuestions = 0;
+};

@@ -6,16 +6,15 @@
 #include <array>
 #include <cmath>
 
+#include "app/Installed.h"
+
 namespace {
 
 constexpr std::array<double, 17> ZoomSteps = {0.25, 1.0 / 3, 0.5, 2.0 / 3, 0.75, 0.8,
                                               0.9,  1.0,     1.1, 1.25,    1.5,  1.75,
                                               2.0,  2.5,     3.0, 4.0,     5.0};
 
-QHash<QString, double> &SiteZooms() {
-    static QHash<QString, double> zooms;
-    return zooms;
-}
+QHash<QString, double> &SiteZooms() { return Installed<PageZoomState>::Get().zooms; }
 
 }  // namespace
 
@@ -40,10 +39,7 @@ double SteppedZoom(double factor, int steps) {
 
 double SiteZoom(const QString &site) { return SiteZooms().value(site, 1.0); }
 
-SiteZoomNotifier &SiteZoomNotifier::instance() {
-    static SiteZoomNotifier notifier;
-    return notifier;
-}
+SiteZoomNotifier &SiteZoomNotifier::instance() { return Installed<SiteZoomNotifier>::Get(); }
 
 void SetSiteZoom(const QString &site, double factor) {
     if (std::abs(factor - 1.0) < 1e-9)

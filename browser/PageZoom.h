@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -19,7 +20,13 @@ double SteppedZoom(double factor, int steps);
 // The zoom of `site`: 1 until it is set.
 double SiteZoom(const QString &site);
 
-// Tells every page when the zoom of a site changes.
+// The zooms set in this run, by site; the composition root owns it.
+struct PageZoomState {
+    QHash<QString, double> zooms;
+};
+
+// Tells every page when the zoom of a site changes; the composition root
+// owns the one instance.
 class SiteZoomNotifier : public QObject {
     Q_OBJECT
 public:

@@ -28,6 +28,7 @@
 #include "app/AppState.h"
 #include "app/Forms.h"
 #include "app/HandlerGuard.h"
+#include "app/Installed.h"
 #include "app/Log.h"
 #include "app/UiServices.h"
 #include "app/WindowLifetime.h"
@@ -41,11 +42,7 @@ namespace {
 
 constexpr int kProgressMax = 100;
 
-// The popup views that are open; they are nobody's children.
-QList<QPointer<QWidget>> &PopupViews() {
-    static QList<QPointer<QWidget>> views;
-    return views;
-}
+QList<QPointer<QWidget>> &PopupViews() { return Installed<BrowserServices>::Get().PopupViews; }
 
 // Asks for the user name and password that `server` wants, in a log-in box
 // whose password field hides what is typed. Cancelled, or the page gone
@@ -296,11 +293,6 @@ void WebBrowser::Attach() {
     view_ = new QWebEngineView(this);
     page_ = new Page(this);
     page_->scripts().insert(FrameScript(frameToken_));
-    static QPointer<QCoreApplication> releaseRegistered;
-    if (releaseRegistered != QCoreApplication::instance()) {
-        releaseRegistered = QCoreApplication::instance();
-        qAddPostRoutine(&WebBrowser::ReleasePages);
-    }
     view_->setPage(page_);
     layout()->addWidget(view_);
     connect(page_, &QWebEnginePage::fullScreenRequested, this, &WebBrowser::FullScreenRequested);
@@ -335,9 +327,8 @@ WebBrowser::~WebBrowser() {
 }
 
 // QApplication does not delete the windows still open when it goes (it only
-// destroys their native windows), and a page that outlives its profile makes
-// the engine complain and risks a crash at exit. This runs first thing in
-// the application object's destructor and deletes the pages only: deleting
+// destroys their native windows). This runs as the browser services go,
+// just before the application object, and deletes the pages only: deleting
 // a view there can crash in Qt Quick.
 void WebBrowser::ReleasePages() {
     for (QWidget *popup : std::exchange(PopupViews(), {}))
@@ -528,25 +519,30 @@ void WebBrowser::ReportComplete() {
     emit NavigateComplete2();
 }
 
-QWebEngineProfile *BrowserProfile() {
-    static QPointer<QWebEngineProfile> profile;
-    if (!profile) {
-        // Parented to the application; the pages still alive at the end go
-        // before it (ReleasePages).
-        profile = new QWebEngineProfile(QStringLiteral("webvane"), qApp);
-        QWebEngineSettings *settings = profile->settings();
+BrowserServices::~BrowserServices() {
+    delete MouseFilter;
+    WebBrowser::ReleasePages();
+    delete profile_;
+}
+
+QWebEngineProfile *BrowserServices::Profile() {
+    if (!profile_) {
+        profile_ = new QWebEngineProfile(QStringLiteral("webvane"));
+        QWebEngineSettings *settings = profile_->settings();
         settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
         settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
         // A PDF shows in the engine's own viewer, in the page, instead of
         // being offered for saving.
         settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
         settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
-        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+        QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_,
                          &HandleDownloadRequest);
-        profile->setUrlRequestInterceptor(new LocalPageGuard(profile));
+        profile_->setUrlRequestInterceptor(new LocalPageGuard(profile_));
     }
-    return profile;
+    return profile_;
 }
+
+QWebEngineProfile *BrowserProfile() { return Installed<BrowserServices>::Get().Profile(); }
 
 void PrepareWebEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -96,9 +96,10 @@ private:
     void OnFrameLoaded();
     void ReportComplete();
     void AskForWindows();
-    // Deletes the pages of every control still alive as the application
-    // object goes away, before the profile they use.
+    // Deletes the pages of every control still alive as the program's
+    // browser services go, before the profile they use.
     static void ReleasePages();
+    friend class BrowserServices;
 
     QWebEngineView *view_ = nullptr;
     Page *page_ = nullptr;
@@ -117,8 +118,30 @@ private:
     QTimer *leaveTimeout_ = nullptr;  // runs while the page has not answered
 };
 
-// The one persistent profile of the program (cookies, cache), in the
-// platform's standard data location.
+// The web engine's objects for the run: the one persistent profile of the
+// program (cookies, cache, in the platform's standard data location), made
+// with the first page, and the popup views pages opened, which are nobody's
+// children. The composition root makes it once the application object exists
+// and destroys it before that goes: QApplication deletes no window still
+// open, and a page that outlives its profile makes the engine complain and
+// risks a crash at exit, so the pages still alive go first, then the profile.
+class BrowserServices {
+public:
+    BrowserServices() = default;
+    ~BrowserServices();
+    BrowserServices(const BrowserServices &) = delete;
+    BrowserServices &operator=(const BrowserServices &) = delete;
+
+    QWebEngineProfile *Profile();
+    QList<QPointer<QWidget>> PopupViews;
+    // The application-wide filter of the mouse's back and forward buttons.
+    QPointer<QObject> MouseFilter;
+
+private:
+    QPointer<QWebEngineProfile> profile_;
+};
+
+// The profile of the program's browser services.
 QWebEngineProfile *BrowserProfile();
 
 // Engine settings that must be made before the application object exists:

@@ -32,6 +32,7 @@
 #include "browser/Navigation.h"
 #include "browser/PageQuestions.h"
 #include "browser/WebBrowser.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmDownloads.h"
 
 namespace {
@@ -351,7 +352,7 @@ void frmMain::Load() { wbBrowser_->Navigate(cAddress_->currentText()); }
 
 void frmMain::Unload() { close(); }
 
-bool frmMain::IsMainWindow() const { return App().MainWindow == this; }
+bool frmMain::IsMainWindow() const { return Registry().MainWindow == this; }
 
 bool frmMain::event(QEvent *event) {
     if (handlers_.HoldBack(event)) return true;

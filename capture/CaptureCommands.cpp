@@ -7,13 +7,14 @@
 #include "app/Log.h"
 #include "app/UiServices.h"
 #include "browser/frmMain.h"
+#include "capture/CaptureState.h"
 #include "capture/frmArea.h"
 #include "capture/modShot.h"
 
 namespace {
 
 void BrowserWindowUnloaded() {
-    if (--App().LoadedBrowserWindows == 0) UnloadHiddenAreaShot();
+    if (--Capture().LoadedBrowserWindows == 0) UnloadHiddenAreaShot();
 }
 
 // The inner size a window's own coordinates cover, in screen (device)
@@ -28,7 +29,7 @@ QSize InnerSize(const QWidget *window) {
 }  // namespace
 
 void ConnectCaptureCommands(frmMain *window) {
-    ++App().LoadedBrowserWindows;
+    ++Capture().LoadedBrowserWindows;
     QObject::connect(window, &QObject::destroyed, &BrowserWindowUnloaded);
     QObject::connect(window->Action("mnuPicture"), &QAction::triggered, window, &ShowAreaShot);
     QObject::connect(window->Action("mnuActiveWindow"), &QAction::triggered, window, [window] {
@@ -41,7 +42,7 @@ void ConnectCaptureCommands(frmMain *window) {
     });
 }
 
-bool BrowserWindowLoaded() { return App().LoadedBrowserWindows > 0; }
+bool BrowserWindowLoaded() { return Capture().LoadedBrowserWindows > 0; }
 
 void CaptureActiveWindowAndSave() {
     QWidget *active = Ui().ActiveWindow();

@@ -22,6 +22,7 @@
 #include "app/WindowLifetime.h"
 #include "capture/AreaShot.h"
 #include "capture/CaptureCommands.h"
+#include "capture/CaptureState.h"
 #include "capture/PointerPixels.h"
 #include "capture/ShotImage.h"
 #include "capture/modShot.h"
@@ -436,7 +437,7 @@ void frmArea::StartPaintProgram() {
 }
 
 void ShowAreaShot() {
-    QPointer<frmArea> &areaWindow = App().AreaWindow;
+    QPointer<frmArea> &areaWindow = Capture().AreaWindow;
     if (areaWindow && !areaWindow->isHidden()) {
         areaWindow->raise();
         areaWindow->activateWindow();
@@ -452,9 +453,9 @@ void ShowAreaShot() {
     areaWindow->activateWindow();
 }
 
-frmArea *AreaShotWindow() { return App().AreaWindow; }
+frmArea *AreaShotWindow() { return Capture().AreaWindow; }
 
 void UnloadHiddenAreaShot() {
-    frmArea *areaWindow = App().AreaWindow;
+    frmArea *areaWindow = Capture().AreaWindow;
     if (areaWindow && areaWindow->isHidden()) areaWindow->close();
 }

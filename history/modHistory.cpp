@@ -8,7 +8,9 @@
 #include "app/TextFile.h"
 #include "app/UiServices.h"
 #include "browser/Navigation.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
+#include "history/HistoryState.h"
 
 namespace {
 
@@ -140,8 +142,8 @@ void ReportReadFailure(const HistoryRead &read) {
 
 // Keeps the entries of the file that no list could take, for the next save.
 void KeepTail(const HistoryRead &read) {
-    App().HistoryTailPath = HistoryFilePath();
-    App().HistoryTail = read.tail;
+    History().HistoryTailPath = HistoryFilePath();
+    History().HistoryTail = read.tail;
 }
 
 // Replaces the items of an address box; its edit text (the address shown)
@@ -159,7 +161,7 @@ int WriteHistoryFile(const QStringList &entries) {
     lines.reserve(entries.size() + 1);
     lines << QLatin1String(HistoryHeader);
     lines << entries;
-    if (HistoryFilePath() == App().HistoryTailPath) lines << App().HistoryTail;
+    if (HistoryFilePath() == History().HistoryTailPath) lines << History().HistoryTail;
     return WriteTextLines(HistoryFilePath(), lines);
 }
 
@@ -168,7 +170,7 @@ int WriteHistoryFile(const QStringList &entries) {
 QString HistoryFilePath() { return App().AppPath + App().HistoryFile; }
 
 void LoadHistory() {
-    if (frmMain *window = App().MainWindow) ReadHistoryFile(window->cAddress());
+    if (frmMain *window = Registry().MainWindow) ReadHistoryFile(window->cAddress());
 }
 
 void ReadHistoryFile(QComboBox *list) {
@@ -202,18 +204,19 @@ HistoryProbe ProbeHistoryFile() {
 }
 
 int CreateEmptyHistoryFile() {
-    if (HistoryFilePath() == App().HistoryTailPath) App().HistoryTail.clear();
+    if (HistoryFilePath() == History().HistoryTailPath) History().HistoryTail.clear();
     return WriteTextLines(HistoryFilePath(), {QLatin1String(HistoryHeader)});
 }
 
 void SaveHistory() {
-    AppState &app = App();
+    HistoryState &history = History();
     // What is saved is kept, so that a save after the main window has gone
     // writes that list again and never an empty one.
-    if (app.MainWindow) app.LastAddressList = AddressListEntries(app.MainWindow->cAddress());
-    if (!app.LastAddressList) return;
+    if (frmMain *window = Registry().MainWindow)
+        history.LastAddressList = AddressListEntries(window->cAddress());
+    if (!history.LastAddressList) return;
     // A copy: a message box below lets other handlers run.
-    const QStringList entries = *app.LastAddressList;
+    const QStringList entries = *history.LastAddressList;
     switch (ProbeHistoryFile()) {
         case HistoryProbe::Foreign:
             ShowForeignHistoryFileMessage();
@@ -234,11 +237,10 @@ void SaveHistory() {
 QStringList AddressListEntries(const QComboBox *list) { return MirrorOf(list)->Texts(); }
 
 void ReplaceHistoryList(const QStringList &entries) {
-    AppState &app = App();
-    if (frmMain *window = app.MainWindow) {
+    if (frmMain *window = Registry().MainWindow) {
         SetAddressList(window->cAddress(), entries);
     } else {
-        app.LastAddressList = entries.mid(0, MaxAddressListEntries);
+        History().LastAddressList = entries.mid(0, MaxAddressListEntries);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/AppState.h"
+#include "app/Installed.h"
 
 namespace {
 
@@ -148,17 +149,14 @@ qint32 BaseVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers) {
     return Find(Keys, qtKey);
 }
 
-RecordedKeyState &RecordedSource() {
-    static RecordedKeyState source;
-    return source;
-}
+KeyRecording &Recording() { return Installed<KeyRecording>::Get(); }
 
+RecordedKeyState &RecordedSource() { return Recording().source; }
+
+// The source a test installed in place of the recorded one.
 KeyStateSource *current = nullptr;
 
-KeyPressListener &Listener() {
-    static KeyPressListener listener;
-    return listener;
-}
+KeyPressListener &Listener() { return Recording().listener; }
 
 }  // namespace
 
@@ -239,7 +237,7 @@ void NotifyKeyPress(const QList<qint32> &virtualKeys) {
 void SetKeyStateSource(KeyStateSource *source) { current = source; }
 
 void StartKeyStateRecording() {
-    static bool started = false;
+    bool &started = Recording().started;
     if (started || !QCoreApplication::instance()) return;
     QCoreApplication::instance()->installEventFilter(&RecordedSource());
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

@@ -51,6 +51,15 @@ private:
     QSet<qint32> withoutScanCode_;
 };
 
+// The key recording of the run: the recorded source, the listener told of
+// each press, and whether recording has started. The composition root owns
+// it.
+struct KeyRecording {
+    RecordedKeyState source;
+    KeyPressListener listener;
+    bool started = false;
+};
+
 // The Windows virtual-key codes a key event stands for: the key's own code,
 // and for Shift, Control and Alt also the left or right one when the event
 // tells which. Empty when the key has no virtual-key code.

@@ -14,6 +14,7 @@
 
 #include "app/AppState.h"
 #include "browser/frmMain.h"
+#include "tray/TrayState.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr qint32 MouseMoveMessage = 512;
 
 enum class NotifyMessage { Add, Delete };
 
-QHash<QPair<quint32, qint32>, QPointer<QSystemTrayIcon>> &Icons() { return App().TrayIcons.icons; }
+QHash<QPair<quint32, qint32>, QPointer<QSystemTrayIcon>> &Icons() { return Tray().TrayIcons.icons; }
 
 // The record's handle for `key`, given out the first time it is named.
 template <typename Key>
@@ -156,9 +157,9 @@ void NotifyIcon(NotifyMessage message, const TrayIconData &data, QLabel *picture
 }  // namespace
 
 void AddTrayIcon(QLabel *pictureBox, const QString &tip) {
-    TrayIconData &data = App().trayIconData;
+    TrayIconData &data = Tray().trayIconData;
     data.cbSize = RecordSize;
-    TrayIconTables &tables = App().TrayIcons;
+    TrayIconTables &tables = Tray().TrayIcons;
     data.hWnd = HandleOf<const QLabel *>(tables.pictureBoxHandles, pictureBox);
     data.uID = IconId;
     data.uFlags = FlagsMessageIconTip;
@@ -177,9 +178,9 @@ bool NotificationAreaShowsIcons() {
 }
 
 void RemoveTrayIcon(QLabel *pictureBox) {
-    TrayIconData &data = App().trayIconData;
+    TrayIconData &data = Tray().trayIconData;
     data.cbSize = RecordSize;
-    data.hWnd = HandleOf<const QLabel *>(App().TrayIcons.pictureBoxHandles, pictureBox);
+    data.hWnd = HandleOf<const QLabel *>(Tray().TrayIcons.pictureBoxHandles, pictureBox);
     data.uID = IconId;
     NotifyIcon(NotifyMessage::Delete, data, pictureBox);
 }

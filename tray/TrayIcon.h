@@ -8,7 +8,7 @@ class QLabel;
 // `pictureBox` (the main window's pbSysTray), with its picture and the tip
 // `tip` (shortened to 63 characters, so its terminating NUL fits the
 // record). Mouse activity over the icon pops up the tray menu of the window
-// that holds `pictureBox`. Fills App().trayIconData. Does nothing more when
+// that holds `pictureBox`. Fills Tray().trayIconData. Does nothing more when
 // the picture box already has an icon; without a notification area the
 // program runs without one.
 void AddTrayIcon(QLabel *pictureBox, const QString &tip);

@@ -9,9 +9,9 @@
 #include "app/AppState.h"
 #include "app/UiServices.h"
 #include "app/WindowState.h"
-#include "app/modMain.h"
 #include "browser/PageQuestions.h"
 #include "browser/WebBrowser.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
 #include "tray/KeyState.h"
 #include "tray/TrayIcon.h"
@@ -121,7 +121,7 @@ std::optional<WindowAction> HotKeyAction(qint32 hotKeyStatus) {
 }
 
 bool CanHideWindows() {
-    const frmMain *main = App().MainWindow;
+    const frmMain *main = Registry().MainWindow;
     return NotificationAreaShowsIcons() && main && !main->IsUnloaded();
 }
 
@@ -149,14 +149,14 @@ void ApplyWindowAction(frmMain *window, WindowAction action) {
 }
 
 void VisitExtraWindows(WindowAction action) {
-    AppState &app = App();
-    for (int i = 1; i <= app.ExtraWindowCount; ++i) {
-        RegistrySlot &slot = app.ExtraWindows[i];
+    WindowRegistry &registry = Registry();
+    for (int i = 1; i <= registry.ExtraWindowCount; ++i) {
+        RegistrySlot &slot = registry.ExtraWindows[i];
         // A window whose unload has run counts as closed, also before its
         // deletion.
         if (slot.window && slot.window->IsUnloaded()) slot.window = nullptr;
         if (slot.filled && !slot.window && action != WindowAction::Unload) {
-            slot.window = NewBrowserWindow();
+            slot.window = registry.MakeWindow();
             slot.window->Load();
         }
         if (slot.window) ApplyWindowAction(slot.window, action);
@@ -165,9 +165,9 @@ void VisitExtraWindows(WindowAction action) {
 }
 
 void RevealHiddenWindows() {
-    AppState &app = App();
-    for (int i = 1; i <= app.ExtraWindowCount; ++i) {
-        frmMain *window = app.ExtraWindows[i].window;
+    const WindowRegistry &registry = Registry();
+    for (int i = 1; i <= registry.ExtraWindowCount; ++i) {
+        frmMain *window = registry.ExtraWindows[i].window;
         if (window && window->isHidden()) ApplyWindowAction(window, WindowAction::Minimize);
     }
 }
@@ -221,9 +221,9 @@ void TrayShowClick(frmMain *window) {
 void TrayCloseClick(frmMain *window) {
     HandlerScope scope(window->Handlers());
     VisitExtraWindows(WindowAction::Unload);
-    const AppState &app = App();
-    for (int i = 1; i <= app.ExtraWindowCount; ++i) {
-        const frmMain *extra = app.ExtraWindows[i].window;
+    const WindowRegistry &registry = Registry();
+    for (int i = 1; i <= registry.ExtraWindowCount; ++i) {
+        const frmMain *extra = registry.ExtraWindows[i].window;
         if (extra && !extra->IsUnloaded()) return;
     }
     if (!window->MayClose()) return;
@@ -234,7 +234,7 @@ void TrayCloseClick(frmMain *window) {
 void CloseEveryWindow() {
     // The session ends: no page is asked whether it may be left.
     NoLeaveQuestions quiet;
-    if (frmMain *main = App().MainWindow; main && !main->IsUnloaded())
+    if (frmMain *main = Registry().MainWindow; main && !main->IsUnloaded())
         TrayCloseClick(main);
     else
         VisitExtraWindows(WindowAction::Unload);

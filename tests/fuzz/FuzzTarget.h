@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "root/ProgramState.h"
+
 // What the fuzz targets share: a directory of their own for the file under
 // test, an application object for the widgets some readers fill, and a
 // check that stops the run with a finding.
@@ -47,11 +49,12 @@ inline QByteArray ReadFuzzFile(const QString &path) {
 }
 
 // Sets up the process once: no display is needed, and the application object
-// outlives every input. It gets no arguments: those are the fuzzer's.
+// and the program's state outlive every input. It gets no arguments: those are the fuzzer's.
 inline void StartFuzzApplication(char *program) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char *argv[] = {program, nullptr};
     static QApplication app(argc, argv);
+    static ProgramState state;
     FUZZ_CHECK(!FuzzDirectory().isEmpty());
 }

@@ -10,6 +10,7 @@
 #include "app/AppState.h"
 #include "app/TextFile.h"
 #include "history/modHistory.h"
+#include "root/ProgramState.h"
 #include "tests/fuzz/FuzzTarget.h"
 #include "tests/support/ScriptedUiServices.h"
 
@@ -73,7 +74,7 @@ QList<QByteArray> SavedLines(const QList<QByteArray> &lines) {
 }
 
 void StartWithHistoryFile() {
-    ResetAppState();
+    ProgramState::Reset();
     App().AppPath = FuzzDirectory() + QLatin1Char('/');
     App().HistoryFile = QStringLiteral("history.txt");
 }

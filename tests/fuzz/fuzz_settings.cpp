@@ -3,6 +3,7 @@
 
 #include "app/AppState.h"
 #include "app/Settings.h"
+#include "root/ProgramState.h"
 #include "tests/fuzz/FuzzTarget.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/SettingsValues.h"
@@ -17,7 +18,7 @@ bool LineCanHold(const QString &name) {
 }
 
 void StartReading() {
-    ResetAppState();
+    ProgramState::Reset();
     App().AppPath = FuzzDirectory() + QLatin1Char('/');
 }
 

@@ -18,12 +18,13 @@
 #include "app/AppState.h"
 #include "app/Twips.h"
 #include "app/WindowLifetime.h"
-#include "app/modMain.h"
 #include "browser/frmMain.h"
 #include "capture/ScreenGrab.h"
 #include "capture/ShotImage.h"
 #include "capture/frmArea.h"
 #include "capture/modShot.h"
+#include "root/ProgramState.h"
+#include "root/modMain.h"
 #include "tests/gui/AreaMouse.h"
 #include "tests/gui/PatternWindow.h"
 #include "tests/support/RootPixels.h"
@@ -109,7 +110,7 @@ class AreaTest : public QObject {
 
 private slots:
     void init() {
-        ResetAppState();
+        ProgramState::Reset();
         App().AppPath = dir_.path() + '/';
         ui_ = new ScriptedUiServices;
     }

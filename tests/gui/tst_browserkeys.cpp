@@ -7,6 +7,7 @@
 #include "app/AppState.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
+#include "root/ProgramState.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/PageScript.h"
 #include "tests/support/RootPixels.h"
@@ -104,7 +105,7 @@ private slots:
     void initTestCase() { QVERIFY(server_.listen(QHostAddress::LocalHost)); }
 
     void init() {
-        ResetAppState();
+        ProgramState::Reset();
         App().AppPath = dir_.path() + QLatin1Char('/');
         App().NewWindow = 2;
     }

@@ -19,11 +19,13 @@
 #include "app/Twips.h"
 #include "app/WindowLifetime.h"
 #include "app/WindowState.h"
-#include "app/modMain.h"
 #include "browser/ExtraWindows.h"
 #include "browser/ImageList.h"
 #include "browser/WebBrowser.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
+#include "root/ProgramState.h"
+#include "root/modMain.h"
 #include "tests/support/Files.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/PageScript.h"
@@ -88,7 +90,7 @@ private slots:
     void initTestCase() { QVERIFY(server_.listen(QHostAddress::LocalHost)); }
 
     void init() {
-        ResetAppState();
+        ProgramState::Reset();
         App().AppPath = dir_.path() + QLatin1Char('/');
         App().UpdateHistory = true;
         App().NewWindow = 2;
@@ -231,7 +233,7 @@ private slots:
         frmMain *main = OpenMain();
         QVERIFY(main);
         OpenExtraWindow(main->cAddress(), state);
-        frmMain *w = App().ExtraWindows[1].window;
+        frmMain *w = Registry().ExtraWindows[1].window;
         QVERIFY(w);
         QCOMPARE(WindowStateOf(w), state);
         // The window manager has taken the state over before the restore.
@@ -476,7 +478,7 @@ private slots:
             QCOMPARE(VisiblePopupViews(), 0);
         }
         QCOMPARE(BrowserWindows().size(), 1);
-        QCOMPARE(App().ExtraWindowCount, 0);
+        QCOMPARE(Registry().ExtraWindowCount, 0);
     }
 
     // A page's popup view is no browser window, yet the program lives on
@@ -493,7 +495,7 @@ private slots:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<QWebEngineView *>(w) && w->isVisible()) popup = w;
         QCOMPARE(WindowLifetime::instance().LoadedCount(), 1);
-        QCOMPARE(App().ExtraWindowCount, 0);
+        QCOMPARE(Registry().ExtraWindowCount, 0);
         // The tray's Hide visits browser windows only.
         main->Action("mnuSysTrayHide")->trigger();
         QVERIFY(popup->isVisible());
@@ -518,8 +520,8 @@ private slots:
         main->cAddress()->addItems({"http://one.invalid/", "http://one.invalid/", ""});
         main->cAddress()->setEditText(Fixture("page1.html"));
         main->Action("mnuWindow")->trigger();
-        QCOMPARE(App().ExtraWindowCount, 1);
-        frmMain *first = App().ExtraWindows[1].window;
+        QCOMPARE(Registry().ExtraWindowCount, 1);
+        frmMain *first = Registry().ExtraWindows[1].window;
         QVERIFY(first && first->isVisible());
         QCOMPARE(Items(first->cAddress()), Items(main->cAddress()));
         QTRY_COMPARE(first->windowTitle(), QStringLiteral("Page One - Webvane"));
@@ -533,24 +535,24 @@ private slots:
         first->showMaximized();
         QTRY_VERIFY(first->isMaximized());
         first->Action("mnuWindow")->trigger();
-        frmMain *second = App().ExtraWindows[2].window;
+        frmMain *second = Registry().ExtraWindows[2].window;
         QVERIFY(second);
         QCOMPARE(Items(second->cAddress()), Items(first->cAddress()));
         QTRY_COMPARE(second->windowTitle(), QStringLiteral("Page Two - Webvane"));
         QVERIFY(second->isMaximized());
 
         main->Action("mnuWindow")->trigger();
-        QCOMPARE(App().ExtraWindowCount, 3);
+        QCOMPARE(Registry().ExtraWindowCount, 3);
         QCOMPARE(ui.msgCalls.size(), 0);
 
         // A closed window keeps its slot: the next request is refused.
         second->Action("mnuClose")->trigger();
         FlushDeletes();
-        QVERIFY(!App().ExtraWindows[2].window);
-        QVERIFY(App().ExtraWindows[2].filled);
+        QVERIFY(!Registry().ExtraWindows[2].window);
+        QVERIFY(Registry().ExtraWindows[2].filled);
         ui.msgCalls.clear();
         main->Action("mnuWindow")->trigger();
-        QCOMPARE(App().ExtraWindowCount, 3);
+        QCOMPARE(Registry().ExtraWindowCount, 3);
         QCOMPARE(ui.msgCalls.size(), 1);
         QCOMPARE(ui.msgCalls[0].text, QStringLiteral("No free resources! Restart Webvane!"));
         QCOMPARE(ui.msgCalls[0].title, QStringLiteral("Webvane: Error"));
@@ -571,16 +573,16 @@ private slots:
                                      !main->windowTitle().startsWith(QStringLiteral("Loading: ")),
                                  15000);
         QTimer::singleShot(0, [] {
-            if (frmMain *w = App().ExtraWindows[1].window) w->Unload();
+            if (frmMain *w = Registry().ExtraWindows[1].window) w->Unload();
         });
         const int before = ui.doEventsCalls;
         main->Action("mnuWindow")->trigger();
         QCOMPARE(ui.doEventsCalls - before, 1);
-        const QPointer<frmMain> extra = App().ExtraWindows[1].window.data();
+        const QPointer<frmMain> extra = Registry().ExtraWindows[1].window.data();
         QVERIFY(!extra || (extra->IsUnloaded() && !extra->isVisible()));
         FlushDeletes();
         QVERIFY(!extra);
-        QCOMPARE(App().ExtraWindowCount, 1);
+        QCOMPARE(Registry().ExtraWindowCount, 1);
         QCOMPARE(BrowserWindows(), QList<frmMain *>{main});
     }
 
@@ -660,13 +662,13 @@ private slots:
         frmMain *main = OpenMain();
         QVERIFY(main);
         main->Action("mnuWindow")->trigger();
-        QPointer<frmMain> extra = App().ExtraWindows[1].window.data();
+        QPointer<frmMain> extra = Registry().ExtraWindows[1].window.data();
         QVERIFY(extra);
         extra->Unload();
         QVERIFY(extra->IsUnloaded());
         QVERIFY(!extra->tTimer()->isActive());
         main->Action("mnuSysTrayShow")->trigger();
-        frmMain *fresh = App().ExtraWindows[1].window;
+        frmMain *fresh = Registry().ExtraWindows[1].window;
         QVERIFY(fresh && fresh != extra);
         QVERIFY(fresh->isVisible());
         FlushDeletes();
@@ -678,7 +680,7 @@ private slots:
         frmMain *main = OpenMain();
         QVERIFY(main);
         main->Action("mnuWindow")->trigger();
-        frmMain *extra = App().ExtraWindows[1].window;
+        frmMain *extra = Registry().ExtraWindows[1].window;
         QVERIFY(extra);
         main->Action("mnuStandardButtons")->trigger();
         extra->Action("mnuAddressBar")->trigger();  // its own bars are not saved
@@ -696,7 +698,7 @@ private slots:
         // unload still writes its last check marks.
         main->close();
         FlushDeletes();
-        QVERIFY(!App().MainWindow);
+        QVERIFY(!Registry().MainWindow);
         QCOMPARE(last.size(), 1);
         QVERIFY(QFile::remove(SettingsFilePath()));
         SaveSettings();

@@ -10,11 +10,12 @@
 #include <memory>
 
 #include "app/AppState.h"
-#include "app/modMain.h"
 #include "browser/frmMain.h"
 #include "capture/CaptureCommands.h"
 #include "capture/ScreenGrab.h"
 #include "capture/modShot.h"
+#include "root/ProgramState.h"
+#include "root/modMain.h"
 #include "tests/gui/PatternWindow.h"
 #include "tests/support/RootPixels.h"
 #include "tests/support/ScriptedUiServices.h"
@@ -63,7 +64,7 @@ class CaptureTest : public QObject {
 
 private slots:
     void init() {
-        ResetAppState();
+        ProgramState::Reset();
         App().AppPath = dir_.path() + '/';
     }
     void cleanup() {

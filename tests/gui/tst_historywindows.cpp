@@ -14,12 +14,14 @@
 #include "app/Settings.h"
 #include "app/TextFile.h"
 #include "app/Twips.h"
-#include "app/modMain.h"
 #include "browser/ExtraWindows.h"
 #include "browser/Navigation.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
 #include "history/frmHistory.h"
 #include "history/modHistory.h"
+#include "root/ProgramState.h"
+#include "root/modMain.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
@@ -82,13 +84,13 @@ class HistoryWindowsTest : public QObject {
     // The start of the program as far as the history goes: the main window,
     // the settings, the history.
     frmMain *StartMainWindow() {
-        AppState &app = App();
-        app.MainWindow = NewBrowserWindow();
-        app.MainWindow->Load();
+        WindowRegistry &registry = Registry();
+        registry.MainWindow = NewBrowserWindow();
+        registry.MainWindow->Load();
         LoadSettings();
         LoadHistory();
-        app.MainWindow->show();
-        return app.MainWindow;
+        registry.MainWindow->show();
+        return registry.MainWindow;
     }
 
     static void Unload(QWidget *window) {
@@ -97,7 +99,7 @@ class HistoryWindowsTest : public QObject {
         QTRY_VERIFY(!guard);
     }
 
-    static QStringList MainList() { return AddressListEntries(App().MainWindow->cAddress()); }
+    static QStringList MainList() { return AddressListEntries(Registry().MainWindow->cAddress()); }
 
     // Loads and shows the editor as Edit > History does, but without
     // waiting in its modal loop.
@@ -119,7 +121,7 @@ class HistoryWindowsTest : public QObject {
 
 private slots:
     void init() {
-        ResetAppState();
+        ProgramState::Reset();
         App().AppPath = dir_.path() + QLatin1Char('/');
         QFile::remove(SettingsFilePath());
         WriteFile(QStringLiteral("webvane2.ini"),
@@ -153,11 +155,11 @@ private slots:
         WriteFile(QStringLiteral("history.txt"), HistoryBytes(many));
         ScriptedUiServices ui;
         StartMainWindow();
-        QCOMPARE(App().MainWindow->cAddress()->count(), MaxAddressListEntries);
+        QCOMPARE(Registry().MainWindow->cAddress()->count(), MaxAddressListEntries);
         QCOMPARE(MainList().last(), many[MaxAddressListEntries - 1]);
         QCOMPARE(Texts(ui), QStringList{"Error #6 occured during Webvane history file access!"});
         // Unloading writes the list back without cutting off the rest.
-        Unload(App().MainWindow);
+        Unload(Registry().MainWindow);
         QCOMPARE(Content(QStringLiteral("history.txt")), HistoryBytes(many));
     }
 
@@ -197,7 +199,7 @@ private slots:
         QCOMPARE(Content(QStringLiteral("history.txt")),
                  HistoryBytes(fileEntries_ + QStringList{"http://visited.example/a,b", ""}));
 
-        ResetAppState();
+        ProgramState::Reset();
         App().AppPath = dir_.path() + QLatin1Char('/');
         StartMainWindow();
         // The entry with a comma comes back as two.
@@ -209,7 +211,7 @@ private slots:
         ScriptedUiServices ui;
         frmMain *main = StartMainWindow();
         OpenExtraWindow(main->cAddress(), 0);
-        QPointer<frmMain> extra = App().ExtraWindows[1].window;
+        QPointer<frmMain> extra = Registry().ExtraWindows[1].window;
         QVERIFY(extra);
         extra->cAddress()->addItem(QStringLiteral("http://extra-only.example/"));
         main->cAddress()->addItem(QStringLiteral("http://main.example/"));
@@ -224,19 +226,19 @@ private slots:
         frmMain *main = StartMainWindow();
         OpenExtraWindow(main->cAddress(), 0);
         OpenExtraWindow(main->cAddress(), 0);
-        QPointer<frmMain> first = App().ExtraWindows[1].window;
-        QPointer<frmMain> second = App().ExtraWindows[2].window;
+        QPointer<frmMain> first = Registry().ExtraWindows[1].window;
+        QPointer<frmMain> second = Registry().ExtraWindows[2].window;
         main->cAddress()->addItem(QStringLiteral("http://last.example/"));
         const QStringList last = MainList();
         Unload(main);
-        QVERIFY(!App().MainWindow);
+        QVERIFY(!Registry().MainWindow);
         const QByteArray saved = HistoryBytes(last);
         QCOMPARE(Content(QStringLiteral("history.txt")), saved);
 
         // An unload now neither empties the file nor makes a main window.
         Unload(first);
         QCOMPARE(Content(QStringLiteral("history.txt")), saved);
-        QVERIFY(!App().MainWindow);
+        QVERIFY(!Registry().MainWindow);
         QCOMPARE(ui.msgCalls.size(), 0);
 
         // A new name gets the same list, as it would with the main window open.
@@ -298,7 +300,7 @@ private slots:
     void editorLoadsTheFileNotTheList() {
         ScriptedUiServices ui;
         StartMainWindow();
-        App().MainWindow->cAddress()->addItem(QStringLiteral("http://unsaved.example/"));
+        Registry().MainWindow->cAddress()->addItem(QStringLiteral("http://unsaved.example/"));
         App().UpdateHistory = true;
         auto editor = OpenEditor();
         QVERIFY(editor);
@@ -407,7 +409,7 @@ private slots:
         QVERIFY(Content(QStringLiteral("webvane2.ini"))
                     .contains("\r\nHistoryFile = hist\xc3\xb6.txt\r\n"));
 
-        ResetAppState();
+        ProgramState::Reset();
         App().AppPath = dir_.path() + QLatin1Char('/');
         StartMainWindow();
         QCOMPARE(App().HistoryFile, name);
@@ -513,7 +515,7 @@ private slots:
         QFETCH(bool, titleBar);
         ScriptedUiServices ui;
         StartMainWindow();
-        App().MainWindow->cAddress()->addItem(QStringLiteral("http://unsaved.example/"));
+        Registry().MainWindow->cAddress()->addItem(QStringLiteral("http://unsaved.example/"));
         const QStringList list = MainList();
         const QByteArray settings = Content(QStringLiteral("webvane2.ini"));
         auto editor = OpenEditor();
@@ -577,8 +579,8 @@ private slots:
         ScriptedUiServices ui;
         StartMainWindow();
         // Visited in this run and not yet saved: Apply drops it.
-        App().MainWindow->cAddress()->addItem(QStringLiteral("http://unsaved.example/"));
-        App().MainWindow->cAddress()->setEditText(QStringLiteral("http://shown.example/"));
+        Registry().MainWindow->cAddress()->addItem(QStringLiteral("http://unsaved.example/"));
+        Registry().MainWindow->cAddress()->setEditText(QStringLiteral("http://shown.example/"));
         const QStringList before = MainList();
         auto editor = OpenEditor();
         Select(editor.get(), 0);
@@ -603,7 +605,7 @@ private slots:
         QVERIFY(!App().UpdateHistory);
         QVERIFY(Content(QStringLiteral("webvane2.ini")).contains("HistoryFile = history.txt"));
         QCOMPARE(MainList(), listReplaced ? edited : before);
-        QCOMPARE(App().MainWindow->cAddress()->currentText(),
+        QCOMPARE(Registry().MainWindow->cAddress()->currentText(),
                  QStringLiteral("http://shown.example/"));
         QCOMPARE(Content(QStringLiteral("Other History.txt")),
                  written ? HistoryBytes(edited) : file);
@@ -616,7 +618,7 @@ private slots:
         ScriptedUiServices ui;
         frmMain *main = StartMainWindow();
         OpenExtraWindow(main->cAddress(), 0);
-        QPointer<frmMain> extra = App().ExtraWindows[1].window;
+        QPointer<frmMain> extra = Registry().ExtraWindows[1].window;
         const QStringList extraList = AddressListEntries(extra->cAddress());
         ui.inputAnswers << QString("http://from-extra.example/");
         // Edit > History waits in the editor's own event loop: act on it there.
@@ -653,7 +655,7 @@ private slots:
         ScriptedUiServices ui;
         frmMain *main = StartMainWindow();
         OpenExtraWindow(main->cAddress(), 0);
-        QPointer<frmMain> extra = App().ExtraWindows[1].window;
+        QPointer<frmMain> extra = Registry().ExtraWindows[1].window;
         Unload(main);
         // The editor's entries go to the file, not an empty list, and the
         // next unload keeps them there.
@@ -666,7 +668,7 @@ private slots:
         QCOMPARE(Content(QStringLiteral("history.txt")), applied);
         Unload(extra);
         QCOMPARE(Content(QStringLiteral("history.txt")), applied);
-        QVERIFY(!App().MainWindow);
+        QVERIFY(!Registry().MainWindow);
         QCOMPARE(ui.msgCalls.size(), 0);
     }
 };

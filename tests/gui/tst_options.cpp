@@ -17,11 +17,13 @@
 #include "app/AppState.h"
 #include "app/Settings.h"
 #include "app/Twips.h"
-#include "app/modMain.h"
 #include "browser/ExtraWindows.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmOptions.h"
+#include "root/ProgramState.h"
+#include "root/modMain.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
@@ -114,11 +116,11 @@ class OptionsTest : public QObject {
 
     // Loads and shows the main window as startup does.
     static QPointer<frmMain> ShowMainWindow() {
-        App().MainWindow = NewBrowserWindow();
-        App().MainWindow->Load();
-        App().MainWindow->show();
-        (void)QTest::qWaitForWindowExposed(App().MainWindow);
-        return App().MainWindow.data();
+        Registry().MainWindow = NewBrowserWindow();
+        Registry().MainWindow->Load();
+        Registry().MainWindow->show();
+        (void)QTest::qWaitForWindowExposed(Registry().MainWindow);
+        return Registry().MainWindow.data();
     }
 
     // Clicks a check box or option button on its indicator, as a person does.
@@ -133,7 +135,7 @@ class OptionsTest : public QObject {
 
 private slots:
     void init() {
-        ResetAppState();
+        ProgramState::Reset();
         App().AppPath = dir_.path() + QLatin1Char('/');
         QFile::remove(SettingsFilePath());
         WriteFile(QStringLiteral("history.txt"), "[Webvane History]\r\nhttp://one.example/\r\n");
@@ -149,7 +151,7 @@ private slots:
                 windows << window;
         for (const QPointer<QWidget> &window : windows) delete window.data();
         delete ui_;
-        ResetAppState();
+        ProgramState::Reset();
     }
 
     // Before Load: the window caption, the tabs, the first tab with its
@@ -596,8 +598,8 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QString, title);
         App().HotKeyStatus = 1;
-        App().MainWindow = NewBrowserWindow();
-        frmMain *main = App().MainWindow;
+        Registry().MainWindow = NewBrowserWindow();
+        frmMain *main = Registry().MainWindow;
         main->Load();
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
@@ -641,7 +643,7 @@ private slots:
         QCOMPARE(App().HotKeyStatus, 1);
 
         OpenExtraWindow(main->cAddress(), 0);
-        QPointer<frmMain> later = App().ExtraWindows[1].window;
+        QPointer<frmMain> later = Registry().ExtraWindows[1].window;
         QVERIFY(later);
         QVERIFY(QTest::qWaitForWindowExposed(later));
         QVERIFY(IsHotKeyPolling(later));

@@ -16,6 +16,7 @@
 #include "app/AppState.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
+#include "root/ProgramState.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/PageScript.h"
 #include "tests/support/ScriptedKeyState.h"
@@ -88,7 +89,7 @@ private slots:
     void initTestCase() { QVERIFY(server_.listen(QHostAddress::LocalHost)); }
 
     void init() {
-        ResetAppState();
+        ProgramState::Reset();
         dir_ = std::make_unique<QTemporaryDir>();
         App().AppPath = dir_->path() + QLatin1Char('/');
         App().HotKey = 27;

@@ -12,15 +12,18 @@
 #include <QWebEngineView>
 
 #include "app/AppState.h"
-#include "app/modMain.h"
 #include "browser/ExtraWindows.h"
 #include "browser/WebBrowser.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
+#include "root/ProgramState.h"
+#include "root/modMain.h"
 #include "tests/support/ScriptedKeyState.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/XTools.h"
 #include "tray/TrayIcon.h"
+#include "tray/TrayState.h"
 #include "tray/modHotKey.h"
 
 namespace {
@@ -100,14 +103,14 @@ class TrayTest : public QObject {
     // The main window with its tray icon, as startup makes them, and
     // `extraCount` additional windows; all shown and watched.
     void LoadWindows(int extraCount) {
-        App().MainWindow = main_ = NewBrowserWindow();
+        Registry().MainWindow = main_ = NewBrowserWindow();
         main_->Load();
         AddTrayIcon(main_->pbSysTray(), QStringLiteral("Webvane"));
         main_->show();
         log_->Watch(main_, QStringLiteral("M"));
         for (int i = 1; i <= extraCount; ++i) {
             OpenExtraWindow(main_->cAddress(), 0);
-            extra_ << App().ExtraWindows[i].window;
+            extra_ << Registry().ExtraWindows[i].window;
             log_->Watch(extra_.last(), QString::number(i));
         }
         QVERIFY(QTest::qWaitForWindowExposed(main_));
@@ -122,7 +125,7 @@ class TrayTest : public QObject {
 
 private slots:
     void init() {
-        ResetAppState();
+        ProgramState::Reset();
         App().AppPath = dir_.path() + QLatin1Char('/');
         App().HotKey = Escape;
         App().HotKeyStatus = 2;
@@ -140,7 +143,7 @@ private slots:
         qDeleteAll(TrayIcons());
         delete log_;
         delete ui_;
-        ResetAppState();
+        ProgramState::Reset();
     }
 
     // A real key press: each action reaches slots 1, 2 and 3, then the
@@ -270,7 +273,7 @@ private slots:
         QTRY_VERIFY(!IsHotKeyPolling(main_));
         App().HotKeyStatus = 2;
         OpenExtraWindow(main_->cAddress(), 0);
-        QPointer<frmMain> later = App().ExtraWindows[1].window;
+        QPointer<frmMain> later = Registry().ExtraWindows[1].window;
         QVERIFY(QTest::qWaitForWindowExposed(later));
         QVERIFY(IsHotKeyPolling(later));
         // The key goes to the deaf window; the later one, hidden, keeps
@@ -328,7 +331,7 @@ private slots:
         ScriptedKeyState keys;
         LoadWindows(3);
         extra_[1]->close();
-        QTRY_VERIFY(!App().ExtraWindows[2].window);
+        QTRY_VERIFY(!Registry().ExtraWindows[2].window);
         if (command == QLatin1String("tray Hide")) {
             main_->Action("mnuSysTrayHide")->trigger();
         } else if (command == QLatin1String("tray Show")) {
@@ -341,8 +344,8 @@ private slots:
             QTRY_VERIFY(!main_ || main_->isHidden() || main_->isMinimized());
             keys.Release(Escape);
         }
-        QPointer<frmMain> slot = App().ExtraWindows[2].window;
-        QVERIFY(App().ExtraWindows[2].filled);
+        QPointer<frmMain> slot = Registry().ExtraWindows[2].window;
+        QVERIFY(Registry().ExtraWindows[2].filled);
         QCOMPARE(bool(slot), reloaded);
         if (!reloaded) return;
         QCOMPARE(slot->isVisible(), visible);
@@ -384,7 +387,7 @@ private slots:
         target->findChild<QAction *>(item)->trigger();
         if (item == QLatin1String("mnuUnload")) {
             QTRY_VERIFY(!target);
-            QVERIFY(App().ExtraWindows[2].filled);
+            QVERIFY(Registry().ExtraWindows[2].filled);
             QCOMPARE(TrayIcons().size(), 1);
         } else if (item == QLatin1String("mnuMinimize")) {
             QVERIFY(target->isMinimized());
@@ -487,7 +490,7 @@ private slots:
         QVERIFY(icon->isVisible());
         QCOMPARE(icon->toolTip(), QStringLiteral("Webvane"));
         QVERIFY(!icon->icon().isNull());
-        const TrayIconData &data = App().trayIconData;
+        const TrayIconData &data = Tray().trayIconData;
         QCOMPARE(data.cbSize, 88);
         QVERIFY(data.hWnd != 0 && data.hIcon != 0);
         QCOMPARE(data.uID, 1);
@@ -564,7 +567,7 @@ private slots:
         QVERIFY(!QApplication::activePopupWidget());
         QVERIFY(extra_[0]);
 
-        App().MainWindow = main_ = NewBrowserWindow();
+        Registry().MainWindow = main_ = NewBrowserWindow();
         main_->Load();
         AddTrayIcon(main_->pbSysTray(), QStringLiteral("Webvane"));
         main_->show();

@@ -29,6 +29,7 @@
 #include "browser/Downloads.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmDownloads.h"
+#include "root/ProgramState.h"
 #include "tests/support/Files.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/PageScript.h"
@@ -86,7 +87,7 @@ private slots:
         delete frmDownloads::Current();
         CancelRunningDownloads();
         ForgetEndedDownloads();
-        ResetAppState();
+        ProgramState::Reset();
     }
 
     void engineIsPrepared() {
@@ -100,7 +101,6 @@ private slots:
         QCOMPARE(BrowserProfile(), profile);
         QCOMPARE(profile->storageName(), QStringLiteral("webvane"));
         QVERIFY(!profile->isOffTheRecord());
-        QCOMPARE(profile->parent(), qApp);
         QVERIFY(profile->persistentStoragePath().startsWith(qEnvironmentVariable("HOME")));
         QVERIFY(!profile->settings()->testAttribute(QWebEngineSettings::DnsPrefetchEnabled));
         QCOMPARE(page()->profile(), profile);

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "browser/WebBrowser.h"
+#include "root/ProgramState.h"
 
 // Runs a Qt Test class with HOME and the XDG directories pointed into a
 // fresh temporary directory, so no test sees a user's profile or files and
@@ -23,6 +24,7 @@ inline int RunWebvaneTest(int argc, char **argv, QObject *(*makeTest)()) {
     qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
     PrepareWebEngine();
     QApplication app(argc, argv);
+    ProgramState state;
     QObject *test = makeTest();
     const int result = QTest::qExec(test, argc, argv);
     delete test;

@@ -6,8 +6,9 @@
 #include <QWebEngineView>
 
 #include "app/AppState.h"
-#include "app/modMain.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
+#include "root/modMain.h"
 
 // The plain popup views the engine opened for pages, outside the program's
 // windows.
@@ -23,7 +24,7 @@ inline QList<QWebEngineView *> PopupViews() {
 // when it never shows.
 inline frmMain *OpenMainWindow() {
     auto *window = NewBrowserWindow();
-    App().MainWindow = window;
+    Registry().MainWindow = window;
     window->Load();
     window->show();
     if (!QTest::qWaitForWindowExposed(window)) return nullptr;

@@ -12,9 +12,11 @@
 #include "app/FileLocation.h"
 #include "app/TextFile.h"
 #include "capture/modShot.h"
+#include "root/ProgramState.h"
 
 int main(int argc, char **argv) {
     QCoreApplication application(argc, argv);
+    ProgramState state;
     const QStringList args = application.arguments().mid(1);
     const QString command = args.value(0);
     if (command == QLatin1String("write-lines") && args.size() >= 2)

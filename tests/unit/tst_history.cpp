@@ -12,6 +12,7 @@
 #include "app/TextFile.h"
 #include "browser/Navigation.h"
 #include "history/modHistory.h"
+#include "root/ProgramState.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
@@ -87,7 +88,7 @@ class HistoryTest : public QObject {
 
 private slots:
     void init() {
-        ResetAppState();
+        ProgramState::Reset();
         App().AppPath = dir_.path() + QLatin1Char('/');
         App().HistoryFile = QStringLiteral("history.txt");
     }

@@ -4,7 +4,8 @@
 #include "app/AppState.h"
 #include "app/Settings.h"
 #include "app/TextFile.h"
-#include "app/modMain.h"
+#include "root/ProgramState.h"
+#include "root/modMain.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/SettingsValues.h"
@@ -54,7 +55,7 @@ class SettingsTest : public QObject {
 
 private slots:
     void init() {
-        ResetAppState();
+        ProgramState::Reset();
         App().AppPath = dir_.path() + QLatin1Char('/');
         QFile::remove(SettingsFilePath());
     }
@@ -219,7 +220,7 @@ private slots:
         app.NewWindow = 0;
         const Values saved = Current();
         SaveSettings();
-        ResetAppState();
+        ProgramState::Reset();
         App().AppPath = dir_.path() + QLatin1Char('/');
         ScriptedUiServices ui;
         LoadSettings();

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "app/TextFile.h"
+#include "root/ProgramState.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestMain.h"
 
@@ -26,7 +27,7 @@ class TextFileTest : public QObject {
     }
 
 private slots:
-    void init() { ForgetLatin1Texts(); }
+    void init() { ProgramState::Reset(); }
 
     void readsFields_data() {
         QTest::addColumn<QByteArray>("bytes");

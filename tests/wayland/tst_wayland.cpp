@@ -20,13 +20,15 @@
 #include <memory>
 
 #include "app/AppState.h"
-#include "app/modMain.h"
 #include "browser/WebBrowser.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
 #include "capture/CaptureCommands.h"
 #include "capture/ShotImage.h"
 #include "capture/frmArea.h"
 #include "capture/modShot.h"
+#include "root/ProgramState.h"
+#include "root/modMain.h"
 #include "tests/gui/AreaMouse.h"
 #include "tests/gui/PatternWindow.h"
 #include "tests/support/ScriptedUiServices.h"
@@ -151,7 +153,7 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), qEnvironmentVariable("QT_QPA_PLATFORM"));
     }
     void init() {
-        ResetAppState();
+        ProgramState::Reset();
         App().AppPath = dir_.path() + '/';
         ui_ = std::make_unique<ScriptedUiServices>();
     }
@@ -245,7 +247,7 @@ private slots:
     // same menu to show itself, which brings hidden windows back.
     void trayIconIsAStatusNotifierItem() {
         QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
-        QPointer<frmMain> main = App().MainWindow = NewBrowserWindow();
+        QPointer<frmMain> main = Registry().MainWindow = NewBrowserWindow();
         main->Load();
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));

@@ -11,12 +11,14 @@
 #include <memory>
 
 #include "app/AppState.h"
-#include "app/modMain.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
 #include "capture/CaptureCommands.h"
 #include "capture/ShotImage.h"
 #include "capture/frmArea.h"
 #include "capture/modShot.h"
+#include "root/ProgramState.h"
+#include "root/modMain.h"
 #include "tests/gui/PatternWindow.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
@@ -38,7 +40,7 @@ class WaylandNoServicesTest : public QObject {
 private slots:
     void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QString("wayland")); }
     void init() {
-        ResetAppState();
+        ProgramState::Reset();
         App().AppPath = dir_.path() + '/';
         ui_ = std::make_unique<ScriptedUiServices>();
     }
@@ -77,7 +79,7 @@ private slots:
     void withoutNotificationAreaHideMinimizes() {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("systemTrayWindowChanged")));
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
-        QPointer<frmMain> main = App().MainWindow = NewBrowserWindow();
+        QPointer<frmMain> main = Registry().MainWindow = NewBrowserWindow();
         main->Load();
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));

@@ -1,6 +1,6 @@
 // The composition root: the one place that knows both the browser window and
 // the features, and plugs the features' commands into each window.
-#include "app/modMain.h"
+#include "root/modMain.h"
 
 #include <QCoreApplication>
 
@@ -8,6 +8,7 @@
 #include "app/FileLocation.h"
 #include "app/Settings.h"
 #include "app/UiServices.h"
+#include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
 #include "capture/CaptureCommands.h"
 #include "dialogs/DialogCommands.h"
@@ -34,13 +35,14 @@ frmMain *NewBrowserWindow() {
 
 void Main() {
     AppState &app = App();
+    WindowRegistry &windows = Registry();
     const QString executableDir = ExecutableDirectory(QCoreApplication::applicationDirPath());
     app.ProgramDir = executableDir;
     app.AppPath = FilesDirectory(executableDir);
     PrepareFile(executableDir, app.AppPath, QLatin1String(SettingsFileName));
 
-    app.MainWindow = NewBrowserWindow();
-    AddTrayIcon(app.MainWindow->pbSysTray(), QStringLiteral("Webvane"));
+    windows.MainWindow = NewBrowserWindow();
+    AddTrayIcon(windows.MainWindow->pbSysTray(), QStringLiteral("Webvane"));
 
     LoadSettings();
     PrepareFile(executableDir, app.AppPath, app.HistoryFile);
@@ -49,10 +51,10 @@ void Main() {
     // Widget positions and sizes are always pixels here, so the main window
     // needs no change of scale unit.
     Ui().DoEvents();
-    if (!app.MainWindow) return;
+    if (!windows.MainWindow) return;
     // The window shows at once, with its bars and an empty page area; its
     // load step then sends the page to its first address, and the web
     // engine starts once the window has been painted.
-    app.MainWindow->show();
-    app.MainWindow->Load();
+    windows.MainWindow->show();
+    windows.MainWindow->Load();
 }

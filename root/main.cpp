@@ -3,14 +3,16 @@
 
 #include "app/EndSignals.h"
 #include "app/WindowLifetime.h"
-#include "app/modMain.h"
 #include "browser/WebBrowser.h"
+#include "root/ProgramState.h"
+#include "root/modMain.h"
 #include "tray/modHotKey.h"
 
 int main(int argc, char **argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Webvane"));
     PrepareWebEngine();
     QApplication application(argc, argv);
+    ProgramState state;
     // The program ends when its last window is unloaded and no popup view a
     // page opened is left; a hidden window still counts, so Qt's own rule
     // (last visible window closed) is off.
