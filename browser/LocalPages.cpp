@@ -52,8 +52,8 @@ bool LocalPageMayLoad(Type type, const QUrl &url, const QUrl &initiator, const Q
 }
 
 bool PageMayOpenWindowOn(const QUrl &opener, const QUrl &url) {
-    if (!IsLocal(url)) return true;
-    return IsLocal(opener) && LocalPageMayLoad(Type::ResourceTypeMainFrame, url, opener, opener);
+    if (IsLocal(opener)) return LocalPageMayLoad(Type::ResourceTypeMainFrame, url, opener, opener);
+    return !IsLocal(url);
 }
 
 void LocalPageGuard::interceptRequest(QWebEngineUrlRequestInfo &info) {

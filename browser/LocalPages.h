@@ -24,7 +24,8 @@ bool LocalPageMayLoad(QWebEngineUrlRequestInfo::ResourceType type, const QUrl &u
                       const QUrl &initiator, const QUrl &firstParty);
 
 // Whether a window that a page at `opener` asks for may show `url`: a web
-// page never opens a local file, a local page only what it may frame.
+// page never opens a local file, a local page only what it may frame (never
+// a web address).
 bool PageMayOpenWindowOn(const QUrl &opener, const QUrl &url);
 
 // Applies LocalPageMayLoad to every request of the profile it is set on.

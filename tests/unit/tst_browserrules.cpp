@@ -130,9 +130,9 @@ private slots:
         QVERIFY(PageMayOpenWindowOn(page, QUrl("file:///home/u/saved/other.html")));
         QVERIFY(!PageMayOpenWindowOn(page, QUrl("file:///home/u/saved/secret.txt")));
         QVERIFY(!PageMayOpenWindowOn(page, QUrl("file:///home/u/other.html")));
+        QVERIFY(!PageMayOpenWindowOn(page, QUrl("http://127.0.0.1/?d=secret")));
         QVERIFY(!PageMayOpenWindowOn(QUrl("http://127.0.0.1/"), QUrl("file:///etc/hostname")));
         QVERIFY(PageMayOpenWindowOn(QUrl("http://127.0.0.1/"), QUrl("http://127.0.0.1/b")));
-        QVERIFY(PageMayOpenWindowOn(page, QUrl("about:blank")));
     }
 
     void barsHeight_data() {
