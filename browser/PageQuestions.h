@@ -13,7 +13,6 @@
 #include <optional>
 
 #include "app/HandlerGuard.h"
-#include "browser/frmMain.h"
 
 // What a page asks of the person at the program: to leave it, and to use a
 // feature of the computer. Every question is a message box of the
@@ -50,17 +49,22 @@ void AnswerFeatureRequests(QWebEnginePage *page);
 // question; the other errors keep the error page.
 void AnswerCertificateErrors(QWebEnginePage *page);
 
-// Runs `step`, a modal question about a page (a log-in box, a save dialog),
-// with the window that shows the page as its owner. A browser window is
-// kept until the step has returned, even if it is unloaded meanwhile: the
-// engine is still inside its own work.
+// The guard of the window that shows `page`, a browser window or a popup
+// view; nullptr for a page shown nowhere.
+HandlerGuard *WindowGuardOf(QWebEnginePage *page);
+
+// Runs `step`, a modal question about a page (a log-in box, a save dialog,
+// a script's dialog), with the window that shows the page as its owner. The
+// window, and with it the page, is kept until the step has returned, even
+// if it is closed meanwhile: the engine may still be inside its own work
+// and go on with the page once the step returns.
 template <typename Step>
 auto AskForPage(QWebEnginePage *page, Step step) {
     QWidget *owner = nullptr;
     if (QWebEngineView *view = page ? QWebEngineView::forPage(page) : nullptr)
         owner = view->window();
     std::optional<HandlerScope> scope;
-    if (auto *window = qobject_cast<frmMain *>(owner)) scope.emplace(window->Handlers());
+    if (HandlerGuard *guard = WindowGuardOf(page)) scope.emplace(*guard);
     return step(owner);
 }
 

@@ -44,6 +44,40 @@ constexpr int kProgressMax = 100;
 
 QList<QPointer<QWidget>> &PopupViews() { return Installed<BrowserServices>::Get().PopupViews; }
 
+// A popup view: the plain top-level view of a page's window, outside the
+// program's windows. Like a browser window it outlives the page handlers
+// running nested event loops in it: a close meanwhile deletes it only once
+// they have returned.
+class PopupView : public QWebEngineView {
+public:
+    PopupView() {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    HandlerGuard &Handlers() { return handlers_; }
+
+protected:
+    bool event(QEvent *event) override {
+        if (handlers_.HoldBack(event)) return true;
+        return QWebEngineView::event(event);
+    }
+
+private:
+    HandlerGuard handlers_{this};
+};
+
+}  // namespace
+
+HandlerGuard *WindowGuardOf(QWebEnginePage *page) {
+    QWebEngineView *view = page ? QWebEngineView::forPage(page) : nullptr;
+    if (!view) return nullptr;
+    if (auto *popup = dynamic_cast<PopupView *>(view)) return &popup->Handlers();
+    if (auto *window = qobject_cast<frmMain *>(view->window())) return &window->Handlers();
+    return nullptr;
+}
+
+namespace {
+
 // Asks for the user name and password that `server` wants, in a log-in box
 // whose password field hides what is typed. Cancelled, or the page gone
 // meanwhile, the request goes on without them and the page shows the
@@ -104,57 +138,78 @@ void ConnectLogins(QWebEnginePage *page) {
                      });
 }
 
-// The page of a requested window. Until the control's handler has allowed it
-// the page is held: it has no view and loads nothing (the engine adopts the
-// new window into it as soon as createWindow returns, and would otherwise
-// start the window's navigation at once). Released, it shows in a plain
-// top-level view of its own, outside the program's windows: not a browser
-// window, not in the registry, deleted when it closes; while it is open the
-// program keeps running. A window it asks for itself opens at once in a
-// further popup view: only the browser windows' own control asks first.
-class PopupPage : public QWebEnginePage {
+// What every page of the program shares: the log-in and feature
+// questions, and the script dialogs and file choosers, asked while its
+// window is kept (AskForPage).
+class ProgramPage : public QWebEnginePage {
 public:
-    // `opener` is the address of the page that asked for the window.
-    PopupPage(QWebEngineProfile *profile, QObject *parent, const QUrl &opener)
-        : QWebEnginePage(profile, parent), opener_(opener) {
+    ProgramPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {
         ConnectLogins(this);
         AnswerFeatureRequests(this);
         AnswerCertificateErrors(this);
-        connect(this, &QWebEnginePage::geometryChangeRequested, this,
-                [this](const QRect &geometry) {
-                    geometry_ = geometry;
-                    if (QWebEngineView *view = QWebEngineView::forPage(this))
-                        view->setGeometry(geometry);
-                });
-        connect(this, &QWebEnginePage::fullScreenRequested, this,
-                [this](QWebEngineFullScreenRequest request) {
-                    QWebEngineView *view = QWebEngineView::forPage(this);
-                    if (!view) return request.reject();
-                    request.accept();
-                    request.toggleOn() ? view->showFullScreen() : view->showNormal();
-                });
-        // A page's window.close() closes the popup it opened.
-        connect(this, &QWebEnginePage::windowCloseRequested, this, [this]() {
-            if (QWebEngineView *view = QWebEngineView::forPage(this))
-                view->close();
-            else
-                deleteLater();
+    }
+
+protected:
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override {
+        AskForPage(this, [&](QWidget *) { QWebEnginePage::javaScriptAlert(securityOrigin, msg); });
+    }
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override {
+        return AskForPage(this, [&](QWidget *) {
+            return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
         });
     }
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                          const QString &defaultValue, QString *result) override {
+        return AskForPage(this, [&](QWidget *) {
+            return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+        });
+    }
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override {
+        return AskForPage(this, [&](QWidget *) {
+            return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
+        });
+    }
+};
+
+// The page of a requested window, in a popup view of its own from the
+// start (the engine adopts the new window into it as soon as createWindow
+// returns, and the page must be in its view by then). Until the control's
+// handler has allowed it the page is held: its view stays hidden and it
+// loads nothing (the engine would otherwise start the window's navigation
+// at once). A held page can end before the answer comes: its opener closes
+// it, or its renderer goes; allowing it then opens nothing. Released, its
+// view shows: not a browser window, not in the registry, deleted when it
+// closes; while it is open the program keeps running. A window it asks for
+// itself opens at once in a further popup view: only the browser windows'
+// own control asks first.
+class PopupPage : public ProgramPage {
+public:
+    // A new popup page in a hidden view of its own, which owns it; `opener`
+    // is the address of the page that asked for the window.
+    static PopupPage *Make(QWebEngineProfile *profile, const QUrl &opener) {
+        auto *view = new PopupView;
+        auto *page = new PopupPage(profile, view, opener);
+        view->setPage(page);
+        return page;
+    }
+
+    bool IsHeld() const { return held_; }
+    bool HasEnded() const { return ended_; }
+
+    // Deletes the page with its view.
+    void Discard() { delete QWebEngineView::forPage(this); }
 
     void Release() {
         held_ = false;
-        auto *view = new QWebEngineView;
+        QWebEngineView *view = QWebEngineView::forPage(this);
         PopupViews().removeIf([](const QPointer<QWidget> &open) { return open.isNull(); });
         PopupViews().append(view);
         WindowLifetime::instance().TrackPopup(view);
         view->setObjectName(QStringLiteral("webvanePopup"));
-        view->setAttribute(Qt::WA_DeleteOnClose);
-        view->setAttribute(Qt::WA_QuitOnClose, false);
-        setParent(view);
-        view->setPage(this);
         connect(this, &QWebEnginePage::titleChanged, view,
                 [view](const QString &title) { SetLiteralWindowTitle(view, title); });
+        SetLiteralWindowTitle(view, title());
         view->resize(800, 600);
         if (geometry_.isValid()) view->setGeometry(geometry_);
         view->show();
@@ -163,7 +218,7 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override {
-        if (!held_) return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+        if (!held_) return ProgramPage::acceptNavigationRequest(url, type, isMainFrame);
         // A page gets no window onto the person's files: one it asks for on
         // a file it may not load opens empty.
         if (isMainFrame && PageMayOpenWindowOn(opener_, url)) heldUrl_ = url;
@@ -173,13 +228,38 @@ protected:
     // The engine adopts the new window into the page returned and then
     // navigates it; the page is released before, so it loads as usual.
     QWebEnginePage *createWindow(WebWindowType) override {
-        auto *popup = new PopupPage(profile(), nullptr, url());
+        PopupPage *popup = Make(profile(), url());
         popup->Release();
         return popup;
     }
 
 private:
+    PopupPage(QWebEngineProfile *profile, QObject *parent, const QUrl &opener)
+        : ProgramPage(profile, parent), opener_(opener) {
+        connect(this, &QWebEnginePage::geometryChangeRequested, this,
+                [this](const QRect &geometry) {
+                    geometry_ = geometry;
+                    if (!held_) QWebEngineView::forPage(this)->setGeometry(geometry);
+                });
+        connect(this, &QWebEnginePage::fullScreenRequested, this,
+                [this](QWebEngineFullScreenRequest request) {
+                    QWebEngineView *view = QWebEngineView::forPage(this);
+                    if (held_) return request.reject();
+                    request.accept();
+                    request.toggleOn() ? view->showFullScreen() : view->showNormal();
+                });
+        // A page's window.close() closes the popup it opened; a held one has
+        // ended and goes once its question is answered.
+        connect(this, &QWebEnginePage::windowCloseRequested, this, [this]() {
+            ended_ = ended_ || held_;
+            if (!held_) QWebEngineView::forPage(this)->close();
+        });
+        connect(this, &QWebEnginePage::renderProcessTerminated, this,
+                [this] { ended_ = ended_ || held_; });
+    }
+
     bool held_ = true;
+    bool ended_ = false;  // ended while held
     QUrl opener_;
     QUrl heldUrl_;
     QRect geometry_;
@@ -217,12 +297,9 @@ QWebEngineScript FrameScript(const QString &token) {
 
 // The control's page: window requests go to NewWindow2, the frame script's
 // reports to NavigateComplete2.
-class WebBrowser::Page : public QWebEnginePage {
+class WebBrowser::Page : public ProgramPage {
 public:
-    explicit Page(WebBrowser *owner) : QWebEnginePage(BrowserProfile(), owner), owner_(owner) {
-        ConnectLogins(this);
-        AnswerFeatureRequests(this);
-        AnswerCertificateErrors(this);
+    explicit Page(WebBrowser *owner) : ProgramPage(BrowserProfile(), owner), owner_(owner) {
         // The page agrees to be closed; a window.close() of its own, which
         // the engine allows a page that opened no history, closes nothing.
         connect(this, &QWebEnginePage::windowCloseRequested, owner, [owner]() {
@@ -236,10 +313,10 @@ protected:
     // the program's leave question.
     bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override {
         if (msg != QCoreApplication::translate("QWebEnginePage", UnloadQuestion))
-            return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+            return ProgramPage::javaScriptConfirm(securityOrigin, msg);
         const QPointer<WebBrowser> owner(owner_);
         owner_->leaveTimeout_->stop();
-        const bool leave = AskToLeavePage(url());
+        const bool leave = AskForPage(this, [this](QWidget *) { return AskToLeavePage(url()); });
         if (owner && owner->leave_ == Leave::Waiting) {
             // Left, the page still runs its unload handlers before it agrees.
             if (leave)
@@ -254,7 +331,7 @@ protected:
     // handler's message box) would run no engine work at all until it
     // ends: the request is held and asked for from the event loop instead.
     QWebEnginePage *createWindow(WebWindowType) override {
-        auto *held = new PopupPage(profile(), owner_, url());
+        PopupPage *held = PopupPage::Make(profile(), url());
         owner_->heldWindows_.append(held);
         QTimer::singleShot(0, owner_, &WebBrowser::AskForWindows);
         return held;
@@ -266,7 +343,7 @@ protected:
             owner_->OnFrameLoaded();
             return;
         }
-        QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceId);
+        ProgramPage::javaScriptConsoleMessage(level, message, lineNumber, sourceId);
     }
 
 private:
@@ -321,6 +398,9 @@ void WebBrowser::paintEvent(QPaintEvent *event) {
 }
 
 WebBrowser::~WebBrowser() {
+    heldWindows_.append(askedWindow_);
+    for (const QPointer<QWebEnginePage> &held : std::exchange(heldWindows_, {}))
+        if (held) static_cast<PopupPage *>(held.data())->Discard();
     if (!page_) return;
     disconnect(page_, nullptr, this, nullptr);
     delete page_;
@@ -336,6 +416,7 @@ void WebBrowser::ReleasePages() {
     for (QWidget *widget : QApplication::allWidgets()) {
         auto *browser = qobject_cast<WebBrowser *>(widget);
         if (!browser || !browser->page_) continue;
+        browser->heldWindows_.append(browser->askedWindow_);
         for (QWebEnginePage *held : std::exchange(browser->heldWindows_, {})) delete held;
         disconnect(browser->page_, nullptr, browser, nullptr);
         delete browser->page_;
@@ -492,9 +573,10 @@ void WebBrowser::OnUrlChanged() {
 void WebBrowser::OnFrameLoaded() { emit NavigateComplete2(); }
 
 // Asks the handler about each held window in turn. A handler may run a
-// nested event loop, in which further requests arrive (they wait their turn)
-// and in which the control itself may be deleted (its held windows go with
-// it).
+// nested event loop, in which further requests arrive (they wait their
+// turn), in which the control itself may be deleted (its held windows go
+// with it) or its window unloaded, and in which a held page may end. A
+// window allowed after any of these opens nothing.
 void WebBrowser::AskForWindows() {
     if (asking_) return;
     asking_ = true;
@@ -502,14 +584,18 @@ void WebBrowser::AskForWindows() {
     while (!heldWindows_.isEmpty()) {
         const QPointer<QWebEnginePage> held = heldWindows_.takeFirst();
         if (!held) continue;
+        askedWindow_ = held;
         bool cancel = false;
         emit NewWindow2(&cancel);
         if (!self) return;
+        askedWindow_ = nullptr;
         if (!held) continue;
-        if (cancel)
-            delete held;
+        auto *popup = static_cast<PopupPage *>(held.data());
+        const auto *window = qobject_cast<const frmMain *>(this->window());
+        if (cancel || popup->HasEnded() || !page_ || (window && window->IsUnloaded()))
+            popup->Discard();
         else
-            static_cast<PopupPage *>(held.data())->Release();
+            popup->Release();
     }
     asking_ = false;
 }
@@ -546,7 +632,13 @@ QWebEngineProfile *BrowserProfile() { return Installed<BrowserServices>::Get().P
 
 void PrepareWebEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The engine refuses to start as root with its sandbox on. This runs
+    // once, before the application object: the log says it once.
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        qCWarning(WebvaneLog) << "running as root: the web engine's sandbox is off, so pages"
+                                 " run without the engine's own confinement";
+    }
     // Chromium stays off the network unless a page is asked for.
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     for (const char *flag : {"--disable-background-networking", "--disable-component-update",

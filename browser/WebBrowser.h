@@ -112,6 +112,7 @@ private:
     bool navigationReported_ = false;              // NavigateComplete2 sent for this load's page
     QString lastCompleteUrl_;                      // LocationURL at the last NavigateComplete2
     QList<QPointer<QWebEnginePage>> heldWindows_;  // requested, not yet asked
+    QPointer<QWebEnginePage> askedWindow_;         // requested, being asked
     bool asking_ = false;                          // a NewWindow2 handler is running
     enum class Leave { NotAsked, Waiting, Agreed, Refused };
     Leave leave_ = Leave::NotAsked;   // AskToLeave's answer so far

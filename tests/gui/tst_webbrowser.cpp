@@ -23,6 +23,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWindow>
+#include <csignal>
 #include <memory>
 
 #include "app/AppState.h"
@@ -51,6 +52,18 @@ QString FixtureUrl(const QString &name) {
 }
 
 }  // namespace
+
+// Whether the page held for a question (in a view not yet shown) has been
+// refused its first load, of `address`.
+bool HeldPageRefused(const QString &address) {
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *view = qobject_cast<QWebEngineView *>(widget);
+        if (view && !view->isVisible() && view->page() && view->page()->url() == QUrl(address) &&
+            !view->page()->isLoading())
+            return true;
+    }
+    return false;
+}
 
 class tst_WebBrowser : public QObject {
     Q_OBJECT
@@ -403,6 +416,76 @@ private slots:
         QCOMPARE(PopupViews().size(), yes ? 2 : 0);
         for (QWebEngineView *popup : PopupViews())
             QTRY_COMPARE_WITH_TIMEOUT(popup->page()->title(), QStringLiteral("Page Two"), kWait);
+    }
+
+    // A page held for the new-window question can end while the question
+    // is open: Yes or No after that never touches a dead page. A window
+    // that ended opens nothing; one whose opener merely moved on opens.
+    void popupEndsWhileAsked_data() {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<int>("opened");
+        const struct {
+            const char *order;
+            int openedOnYes;
+        } orders[] = {
+            {"local page opens a web address", 1}, {"opener closes it", 0},
+            {"opener's renderer killed", 0},       {"opener navigates away", 1},
+            {"opener's control deleted", 0},
+        };
+        for (const auto &row : orders) {
+            QTest::addRow("%s, Yes", row.order) << row.order << true << row.openedOnYes;
+            QTest::addRow("%s, No", row.order) << row.order << false << 0;
+        }
+    }
+    void popupEndsWhileAsked() {
+        QFETCH(QString, order);
+        QFETCH(bool, yes);
+        QFETCH(int, opened);
+        QVERIFY(Load(Fixture("opener.html")));
+        const QPointer<QWebEnginePage> opener = page();
+        const QString web = "http://" + server.Address() + "/popup-target";
+        bool answered = false;
+        connect(
+            browser.get(), &WebBrowser::NewWindow2, this,
+            [&](bool *cancel) {
+                // The end comes while the question's box is open.
+                if (order == "opener closes it") {
+                    RunScript(opener, "opened.close()");
+                    QTRY_VERIFY_WITH_TIMEOUT(RunScript(opener, "opened.closed").toBool(), kWait);
+                } else if (order == "opener's renderer killed") {
+                    QSignalSpy gone(opener, &QWebEnginePage::renderProcessTerminated);
+                    opener->load(QUrl("chrome://kill"));
+                    QTRY_VERIFY_WITH_TIMEOUT(!gone.isEmpty(), kWait);
+                } else if (order == "opener navigates away") {
+                    QSignalSpy finished(opener, &QWebEnginePage::loadFinished);
+                    browser->Navigate(Fixture("page1.html"));
+                    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), kWait);
+                } else if (order == "opener's control deleted") {
+                    browser.reset();
+                } else {
+                    // The held page has asked for the address, and been
+                    // refused it for now.
+                    QTRY_VERIFY_WITH_TIMEOUT(HeldPageRefused(web), kWait);
+                }
+                *cancel = !yes;
+                answered = true;
+            },
+            Qt::DirectConnection);
+        opener->runJavaScript(order == "local page opens a web address"
+                                  ? "opened = window.open('" + web + "')"
+                                  : QStringLiteral("openPopup()"));
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWait);
+        QCOMPARE(PopupViews().size(), opened);
+        if (opened && order == "opener navigates away")
+            QTRY_COMPARE_WITH_TIMEOUT(PopupViews().first()->page()->url().toString(),
+                                      FixtureUrl("page2.html"), kWait);
+        // A local page's window opens none of the web.
+        QVERIFY(!server.paths.contains("/popup-target"));
+        // The engine goes on as before.
+        if (!browser) init();
+        QVERIFY(Load(Fixture("page2.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->LocationName(), QStringLiteral("Page Two"), kWait);
     }
 
     // The control's window may be unloaded while its handler asks: the
