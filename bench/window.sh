@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # The browser window against its floors, in one table: start to the window
-# mapped and to the first page's title, and the memory (PSS) of all
-# processes at 5 s, against a bare QWebEngineView program; CPU of the whole
+# mapped, to its first frame painted and to the first page's title, against
+# a bare QWebEngineView program and the same with a persistent profile; the
+# memory (PSS) of all processes at 5 s, against the bare view; CPU of the whole
 # process tree idling 5 to 15 s after start, with one window and with four,
 # against Qt windows of the same shape; CPU and main-thread wake-ups with
 # four windows hidden by the hot key; and the time from a hot-key press to
 # the fourth window hidden, for a quick tap and for a held key. Each figure
-# is the median of BENCH_RUNS runs (5) with its minimum and maximum. Needs
+# is the median of its runs with its minimum and maximum: BENCH_START_RUNS
+# (15) interleaved starts of the three programs, after one start each that
+# is not counted, and BENCH_RUNS (5) runs of the rest. Each program keeps
+# its own home (profile, cache) for the whole table. The machine's load (the
+# one-minute load average) is taken with every run of a figure. Needs
 # WEBVANE_BUILD and a DISPLAY with a notification area (bench/run).
 set -euo pipefail
 : "${WEBVANE_BUILD:?run through bench/run}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 runs=${BENCH_RUNS:-5}
+starts=${BENCH_START_RUNS:-15}
 cmake --build "$WEBVANE_BUILD" --target webvane bench_startwatch bench_floor_webview \
   bench_floor_window bench_tray_latency >/dev/null
 # The same engine flags for all: the program's own (no network unless a
@@ -43,21 +49,29 @@ program_dir() {
   printf '[Webvane History]\r\n' >"$dir/history.txt"
   echo "$dir/$(basename "$executable")"
 }
+# A home of its own for each program: HOME and the XDG directories.
+for home in program floor persistent; do
+  for sub in config data cache runtime; do mkdir -p "$work/home-$home/$sub"; done
+  chmod 700 "$work/home-$home/runtime"
+done
 program=$(program_dir program "$WEBVANE_BUILD/webvane")
 latency=$(program_dir latency "$WEBVANE_BUILD/bench/bench_tray_latency")
 floor_view="$WEBVANE_BUILD/bench/bench_floor_webview"
 floor_window="$WEBVANE_BUILD/bench/bench_floor_window"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# launch TITLE COMMAND...: starts COMMAND under the watcher, which notes its
-# first window mapped and the first title holding TITLE; sets pid and t0.
+# launch HOME TITLE COMMAND...: starts COMMAND in home HOME under the
+# watcher, which notes its first window mapped, that window's first frame
+# and the first title holding TITLE; sets pid and t0.
 launch() {
-  local title=$1
-  shift
+  local home="$work/home-$1" title=$2
+  shift 2
   watch="$work/watch"
   rm -f "$watch"
   t0=$(now_ms)
-  "$WEBVANE_BUILD/bench/bench_startwatch" "$watch" "$title" "$@" >"$work/log" 2>&1 &
+  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
+    "$WEBVANE_BUILD/bench/bench_startwatch" "$watch" "$title" "$@" >"$work/log" 2>&1 &
   watcher=$!
   until grep -q '^pid' "$watch" 2>/dev/null; do sleep 0.01; done
   pid=$(awk '/^pid/ { print $2 }' "$watch")
@@ -97,7 +111,11 @@ main_wakeups() {
 }
 # CPU in percent of one core between two cpu_ns readings SECONDS apart.
 percent() { awk -v a="$1" -v b="$2" -v s="$3" 'BEGIN { printf "%.3f", (b - a) / 1e7 / s }'; }
-record() { echo "$2" >>"$work/$1"; }
+# record KEY VALUE: one run's figure, and the machine's load with it.
+record() {
+  echo "$2" >>"$work/$1"
+  cut -d' ' -f1 /proc/loadavg >>"$work/load.${1%%.*}"
+}
 
 visible_windows() {
   local id n=0
@@ -117,37 +135,57 @@ idle_cpu() {
   percent "$a" "$b" 10
 }
 
+# start KEY HOME TITLE COMMAND...: one start, its three times recorded
+# under KEY unless KEY is empty (the start that is not counted).
+start() {
+  local key=$1
+  shift
+  launch "$@"
+  wait_watched mapped_ms
+  wait_watched painted_ms
+  wait_watched title_ms
+  if [ -n "$key" ]; then
+    record "map.$key" "$(watched mapped_ms)"
+    record "paint.$key" "$(watched painted_ms)"
+    record "title.$key" "$(watched title_ms)"
+  fi
+  stop_program
+}
+start "" program "about:blank - Webvane" "$program"
+start "" floor "about:blank" "$floor_view"
+start "" persistent "about:blank" "$floor_view" persistent
+for run in $(seq 1 "$starts"); do
+  echo "start $run of $starts" >&2
+  start program program "about:blank - Webvane" "$program"
+  start floor floor "about:blank" "$floor_view"
+  start persistent persistent "about:blank" "$floor_view" persistent
+done
+
 for run in $(seq 1 "$runs"); do
   echo "run $run of $runs" >&2
   # The program with one window: start, memory, idle.
-  launch "about:blank - Webvane" "$program"
-  wait_watched mapped_ms
+  launch program "about:blank - Webvane" "$program"
   wait_watched title_ms
-  record map.program "$(watched mapped_ms)"
-  record title.program "$(watched title_ms)"
   at_ms 5000
   record pss.program "$(pss_mib)"
   record idle1.program "$(idle_cpu)"
   stop_program
 
-  launch "about:blank" "$floor_view"
-  wait_watched mapped_ms
+  launch floor "about:blank" "$floor_view"
   wait_watched title_ms
-  record map.floor "$(watched mapped_ms)"
-  record title.floor "$(watched title_ms)"
   at_ms 5000
   record pss.floor "$(pss_mib)"
   stop_program
 
-  launch "floor 1" "$floor_window" 1
+  launch floor "floor 1" "$floor_window" 1
   record idle1.floor "$(idle_cpu)"
   stop_program
-  launch "floor 4" "$floor_window" 4
+  launch floor "floor 4" "$floor_window" 4
   record idle4.floor "$(idle_cpu)"
   stop_program
 
   # The program with four windows, then the four hidden by the hot key.
-  launch "about:blank - Webvane" "$program"
+  launch program "about:blank - Webvane" "$program"
   wait_watched title_ms
   main=$(xdotool search --onlyvisible --pid "$pid" --name 'Webvane' | head -1)
   for _ in 1 2 3; do
@@ -189,13 +227,14 @@ cell() {
   read -r m lo hi < <(stats "$work/$1")
   printf '%-22s' "$(awk -v m="$m" -v l="$lo" -v h="$hi" -v f="$2" 'BEGIN { printf f " [" f "-" f "]", m, l, h }')"
 }
+# ratio KEY FLOOR: the program's median over FLOOR's.
 ratio() {
-  [ -s "$work/$1.floor" ] || {
+  [ -s "$work/$1.$2" ] || {
     printf '%-7s' "-"
     return
   }
   read -r a _ < <(stats "$work/$1.program")
-  read -r b _ < <(stats "$work/$1.floor")
+  read -r b _ < <(stats "$work/$1.$2")
   printf '%-7s' "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
 }
 row() {
@@ -203,14 +242,19 @@ row() {
   printf '%-40s' "$label"
   cell "$key.program" "$format"
   cell "$key.floor" "$format"
-  ratio "$key"
+  ratio "$key" floor
+  cell "$key.persistent" "$format"
+  ratio "$key" persistent
+  cell "load.$key" "%.1f"
   echo "$target"
 }
 
 screen=$(xdpyinfo | awk '/dimensions:/ { print $2 }')
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, screen $screen, $runs runs each, median [min-max]"
-printf '%-40s%-22s%-22s%-7s%s\n' "figure" "program" "floor" "ratio" "target"
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, screen $screen, $starts starts and $runs runs each, median [min-max]"
+printf '%-40s%-22s%-22s%-7s%-22s%-7s%-22s%s\n' "figure" "program" "floor" "ratio" \
+  "floor, persistent" "ratio" "load (1 min)" "target"
 row "start to window mapped (ms)" map "%.0f" "<= 0.60x floor"
+row "start to first frame painted (ms)" paint "%.0f" "<= 0.50x floor"
 row "start to first page's title (ms)" title "%.0f" "<= 1.05x floor"
 row "PSS of all processes at 5 s (MiB)" pss "%.0f" "<= 1.05x floor"
 row "idle CPU 5-15 s, 1 window (% of a core)" idle1 "%.2f" "<= 1.10x same-shape window"
@@ -219,5 +263,6 @@ row "CPU, 4 windows hidden (% of a core)" hidden "%.3f" "<= 0.20"
 row "main-thread wake-ups, 4 hidden (per s)" wakeups "%.1f" "no timer wake-ups"
 row "hot-key tap to 4 windows hidden (ms)" tap "%.1f" "<= 20 (two ticks)"
 row "hot-key hold to 4 windows hidden (ms)" hold "%.1f" "<= 20 (two ticks)"
-echo "floors: a bare QWebEngineView program (start, PSS); Qt windows of the same shape (idle CPU)"
+echo "floors: a bare QWebEngineView program (start, PSS), the same with a persistent profile;"
+echo "  Qt windows of the same shape (idle CPU)"
 echo "hot key: $(wc -l <"$work/tap.program") taps and $(wc -l <"$work/hold.program") holds, $missed taps missed"

@@ -36,6 +36,7 @@
 #include "browser/LocalPages.h"
 #include "browser/PageQuestions.h"
 #include "browser/PageZoom.h"
+#include "browser/SharedContext.h"
 #include "browser/frmMain.h"
 
 namespace {
@@ -367,6 +368,7 @@ WebBrowser::WebBrowser(QWidget *parent) : QWidget(parent), frameToken_(RandomTok
 void WebBrowser::Attach() {
     if (attached_) return;
     attached_ = true;
+    FinishSharedContext();
     view_ = new QWebEngineView(this);
     page_ = new Page(this);
     page_->scripts().insert(FrameScript(frameToken_));
@@ -613,6 +615,7 @@ BrowserServices::~BrowserServices() {
 
 QWebEngineProfile *BrowserServices::Profile() {
     if (!profile_) {
+        FinishSharedContext();
         profile_ = new QWebEngineProfile(QStringLiteral("webvane"));
         QWebEngineSettings *settings = profile_->settings();
         settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
@@ -632,6 +635,7 @@ QWebEngineProfile *BrowserProfile() { return Installed<BrowserServices>::Get().P
 
 void PrepareWebEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    DeferSharedContext();
     // The engine refuses to start as root with its sandbox on. This runs
     // once, before the application object: the log says it once.
     if (geteuid() == 0) {

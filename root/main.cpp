@@ -2,16 +2,23 @@
 #include <QIcon>
 
 #include "app/EndSignals.h"
+#include "app/FontWarmUp.h"
 #include "app/WindowLifetime.h"
+#include "browser/SharedContext.h"
 #include "browser/WebBrowser.h"
 #include "root/ProgramState.h"
 #include "root/modMain.h"
 #include "tray/modHotKey.h"
 
 int main(int argc, char **argv) {
+    FontWarmUp fonts;
     QCoreApplication::setApplicationName(QStringLiteral("Webvane"));
     PrepareWebEngine();
     QApplication application(argc, argv);
+    fonts.Wait();
+    // The GL context the engine needs is made on a worker while the first
+    // window is built and shown.
+    StartSharedContext();
     ProgramState state;
     // The program ends when its last window is unloaded and no popup view a
     // page opened is left; a hidden window still counts, so Qt's own rule

@@ -3,11 +3,16 @@
 #include "root/modMain.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
 
 #include "app/AppState.h"
 #include "app/FileLocation.h"
 #include "app/Settings.h"
 #include "app/UiServices.h"
+#include "browser/WebBrowser.h"
 #include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
 #include "capture/CaptureCommands.h"
@@ -16,6 +21,35 @@
 #include "history/modHistory.h"
 #include "tray/TrayIcon.h"
 #include "tray/modHotKey.h"
+
+namespace {
+
+// The longest the tray icon waits for the main window's first page.
+constexpr int TrayIconLatestMs = 2000;
+
+// The tray icon is not in the main window's first frame: it is added once
+// the window's first page is complete (or after TrayIconLatestMs, should
+// none complete), so it takes nothing from the window's start or the page's.
+void AddTrayIconAfterFirstPage(frmMain *window) {
+    auto added = std::make_shared<bool>(false);
+    const QPointer<QLabel> pictureBox = window->pbSysTray();
+    const auto add = [added, pictureBox] {
+        if (*added || !pictureBox) return;
+        *added = true;
+        AddTrayIcon(pictureBox, QStringLiteral("Webvane"));
+    };
+    auto firstPage = std::make_shared<QMetaObject::Connection>();
+    *firstPage = QObject::connect(window->wbBrowser(), &WebBrowser::ProgressChange, window,
+                                  [window, add, firstPage](qint32 progress, qint32 progressMax) {
+                                      if (progress < progressMax) return;
+                                      QObject::disconnect(*firstPage);
+                                      // After the caption the page's name has just set.
+                                      QTimer::singleShot(0, window, add);
+                                  });
+    QTimer::singleShot(TrayIconLatestMs, window, add);
+}
+
+}  // namespace
 
 QString ExecutableDirectory(const QString &applicationDirPath) {
     if (applicationDirPath.endsWith(QLatin1Char('/'))) return applicationDirPath;
@@ -42,7 +76,7 @@ void Main() {
     PrepareFile(executableDir, app.AppPath, QLatin1String(SettingsFileName));
 
     windows.MainWindow = NewBrowserWindow();
-    AddTrayIcon(windows.MainWindow->pbSysTray(), QStringLiteral("Webvane"));
+    AddTrayIconAfterFirstPage(windows.MainWindow);
 
     LoadSettings();
     PrepareFile(executableDir, app.AppPath, app.HistoryFile);

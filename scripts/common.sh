@@ -7,6 +7,8 @@
 WEBVANE_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 libgl-dev
+  # The font configuration, read ahead of Qt's font database at start.
+  libfontconfig-dev
   qt6-image-formats-plugins fonts-dejavu-core
   # Qt's platform for Wayland sessions.
   qt6-wayland
@@ -20,6 +22,8 @@ WEBVANE_PACKAGES=(
   # The capture benchmark: Xlib and its shared-memory extension for the
   # floor program, and a one-shot screenshot tool to compare with.
   libx11-dev libxext-dev scrot
+  # The start benchmark's watcher of a window's first drawn pixels.
+  libxdamage-dev
   # The install test's checkers of the desktop entry and the software-centre
   # metadata.
   desktop-file-utils appstream

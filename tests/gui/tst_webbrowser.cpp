@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -28,6 +30,7 @@
 
 #include "app/AppState.h"
 #include "browser/Downloads.h"
+#include "browser/SharedContext.h"
 #include "browser/WebBrowser.h"
 #include "browser/frmDownloads.h"
 #include "root/ProgramState.h"
@@ -110,7 +113,17 @@ private slots:
         if (geteuid() == 0) QVERIFY(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
         QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
 
+        // The shared GL context is set but not made while the application
+        // starts; made on a worker, it is ready when the engine starts, and
+        // all of it belongs to the user-interface thread.
+        QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+        QVERIFY(shared);
+        QVERIFY(!shared->isValid());
+        StartSharedContext();
         QWebEngineProfile *profile = BrowserProfile();
+        QVERIFY(shared->isValid());
+        QCOMPARE(shared->thread(), QThread::currentThread());
+        QCOMPARE(shared->shareGroup()->thread(), QThread::currentThread());
         QCOMPARE(BrowserProfile(), profile);
         QCOMPARE(profile->storageName(), QStringLiteral("webvane"));
         QVERIFY(!profile->isOffTheRecord());

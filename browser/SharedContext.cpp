@@ -1,0 +1,76 @@
+#include "browser/SharedContext.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QThread>
+#include <thread>
+
+QT_BEGIN_NAMESPACE
+// QtGui's setter of the shared context; Qt's own modules declare it so.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
+
+namespace {
+
+enum class State { Empty, Making, Done };
+State state = State::Done;
+// On the heap and never destroyed while it runs: a process that ends
+// before the engine started must not wait for the worker.
+std::thread *worker = nullptr;
+
+void MakeContext(QOpenGLContext *context, QThread *home) {
+    // The first toolbar's style reads a picture of its own, which loads
+    // every image format plugin: loaded here first, they do not wait behind
+    // the GL driver, which loads next.
+    QByteArray nothing(1, '\0');
+    QBuffer probe(&nothing);
+    QImageReader(&probe).format();
+    context->create();
+    // The context's share group is made by the thread that makes the
+    // context; it belongs with the context.
+    if (QOpenGLContextGroup *group = context->shareGroup()) group->moveToThread(home);
+}
+
+void DeleteSharedContext() {
+    FinishSharedContext();
+    delete QOpenGLContext::globalShareContext();
+    qt_gl_set_global_share_context(nullptr);
+}
+
+}  // namespace
+
+void DeferSharedContext() {
+    if (QOpenGLContext::globalShareContext()) return;
+    qt_gl_set_global_share_context(new QOpenGLContext);
+    qAddPostRoutine(&DeleteSharedContext);
+    state = State::Empty;
+}
+
+void StartSharedContext() {
+    if (state != State::Empty) return;
+    QOpenGLContext *context = QOpenGLContext::globalShareContext();
+    context->setScreen(QGuiApplication::primaryScreen());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    state = State::Making;
+    worker = new std::thread(&MakeContext, context, QThread::currentThread());
+}
+
+void FinishSharedContext() {
+    if (state == State::Done) return;
+    if (state == State::Making) {
+        worker->join();
+        delete worker;
+        worker = nullptr;
+    } else {
+        QOpenGLContext *context = QOpenGLContext::globalShareContext();
+        context->setScreen(QGuiApplication::primaryScreen());
+        context->setFormat(QSurfaceFormat::defaultFormat());
+        context->create();
+    }
+    state = State::Done;
+}
