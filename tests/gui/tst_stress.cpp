@@ -182,7 +182,7 @@ class StressTest : public QObject {
             default:
                 script = QStringLiteral("act('%1')").arg(Pick(acts));
         }
-        Pick(pages)->runJavaScript(script);
+        Pick(pages)->runJavaScript("if (window.act) " + script);
     }
 
     // A click on the page, which lets an armed step run with the person's
@@ -233,8 +233,8 @@ class StressTest : public QObject {
         const QList<DownloadRow *> rows = downloads->findChildren<DownloadRow *>();
         if (rows.isEmpty()) return;
         DownloadRow *row = Pick(rows);
-        QPushButton *button =
-            Pick(QList<QPushButton *>{row->cbCancel, row->cbOpen, row->cbOpenFolder});
+        // Open and Open folder start the desktop's programs: not here.
+        QPushButton *button = random_.bounded(2) ? row->cbCancel : row->cbResume;
         if (button->isVisible() && button->isEnabled()) button->click();
         if (random_.bounded(4) == 0) downloads->close();
     }
