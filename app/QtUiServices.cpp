@@ -99,7 +99,7 @@ MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgBut
                     FitForScreen(OneBreakPerLineEnd(text)));
     // The text can quote a line of a file: it is shown as it stands.
     box.setTextFormat(Qt::PlainText);
-    QPushButton *leave = nullptr;
+    QPushButton *go = nullptr;  // Leave or Quit
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
@@ -107,10 +107,14 @@ MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgBut
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
-    } else if (buttons == MsgButtons::LeaveStay) {
-        leave = box.addButton(QStringLiteral("Leave"), QMessageBox::AcceptRole);
-        // Enter and Escape keep the page and what was typed into it.
-        QPushButton *stay = box.addButton(QStringLiteral("Stay"), QMessageBox::RejectRole);
+    } else if (buttons == MsgButtons::LeaveStay || buttons == MsgButtons::QuitWait) {
+        const bool leaving = buttons == MsgButtons::LeaveStay;
+        go = box.addButton(leaving ? QStringLiteral("Leave") : QStringLiteral("Quit"),
+                           QMessageBox::AcceptRole);
+        // Enter and Escape keep the page and what was typed into it, or the
+        // program and its downloads.
+        QPushButton *stay = box.addButton(leaving ? QStringLiteral("Stay") : QStringLiteral("Wait"),
+                                          QMessageBox::RejectRole);
         box.setDefaultButton(stay);
         box.setEscapeButton(stay);
     } else {
@@ -123,7 +127,9 @@ MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgBut
     const int result = box.exec();
     if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
     if (buttons == MsgButtons::LeaveStay)
-        return box.clickedButton() == leave ? MsgAnswer::Leave : MsgAnswer::Stay;
+        return box.clickedButton() == go ? MsgAnswer::Leave : MsgAnswer::Stay;
+    if (buttons == MsgButtons::QuitWait)
+        return box.clickedButton() == go ? MsgAnswer::Quit : MsgAnswer::Wait;
     return result == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
 }
 

@@ -10,9 +10,10 @@ class QWidget;
 // box and file dialog goes through here, so tests can answer them.
 // LeaveStay: a page's question whether to leave it, with Stay the default.
 // YesNoDefaultNo: Yes and No, with No the default (Enter and Escape).
-enum class MsgButtons { Ok, YesNo, LeaveStay, YesNoDefaultNo };
+// QuitWait: whether to end the program now, with Wait the default.
+enum class MsgButtons { Ok, YesNo, LeaveStay, YesNoDefaultNo, QuitWait };
 enum class MsgIcon { None, Critical };
-enum class MsgAnswer { Ok, Yes, No, Leave, Stay };
+enum class MsgAnswer { Ok, Yes, No, Leave, Stay, Quit, Wait };
 
 struct FileDialogRequest {
     enum class Kind { Open, Save };

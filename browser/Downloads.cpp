@@ -565,3 +565,27 @@ void OpenWithDesktop(const QString &path) {
                      });
     process->start();
 }
+
+void EndAfterDownloads(std::function<void()> end) {
+    const int running = RunningDownloadCount();
+    if (running == 0) return end();
+    const QString text =
+        running == 1
+            ? QStringLiteral("1 download is still running. Cancel it and quit?")
+            : QStringLiteral("%1 downloads are still running. Cancel them and quit?").arg(running);
+    if (Ui().MsgBox(text, QStringLiteral("Webvane: Downloads"), MsgButtons::QuitWait) ==
+        MsgAnswer::Quit) {
+        CancelRunningDownloads();
+        return end();
+    }
+    frmDownloads::ShowWindow();
+    auto ended = std::make_shared<bool>(false);
+    const auto check = [end, ended] {
+        if (*ended || RunningDownloadCount() > 0) return;
+        *ended = true;
+        end();
+    };
+    for (Download *download : std::as_const(All()))
+        QObject::connect(download, &Download::Changed, QCoreApplication::instance(), check);
+    check();
+}

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <functional>
 
 class QWebEngineDownloadRequest;
 
@@ -111,3 +112,8 @@ void ForgetEndedDownloads();
 // Opens a file or folder with the desktop's program for it (xdg-open). When
 // nothing could open it, a box says so with the reason.
 void OpenWithDesktop(const QString &path);
+
+// Ends the program through `end` once no download runs. With downloads
+// running it asks first: Quit cancels them (no file is left of them) and
+// ends; Wait shows the downloads window and ends once the last has ended.
+void EndAfterDownloads(std::function<void()> end);

@@ -4,6 +4,7 @@
 #include "app/EndSignals.h"
 #include "app/FontWarmUp.h"
 #include "app/WindowLifetime.h"
+#include "browser/Downloads.h"
 #include "browser/SharedContext.h"
 #include "browser/WebBrowser.h"
 #include "root/ProgramState.h"
@@ -26,8 +27,10 @@ int main(int argc, char **argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // Every window of the program, dialogs and page popups too, shows its icon.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/webvane/icons/webvane.svg")));
-    QObject::connect(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded, &application,
-                     &QCoreApplication::quit, Qt::QueuedConnection);
+    // With downloads running, the person is asked first.
+    QObject::connect(
+        &WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded, &application,
+        [] { EndAfterDownloads(&QCoreApplication::quit); }, Qt::QueuedConnection);
     Main();
     // Asked to end by the session or the system, the program closes its
     // windows as a person would, so this run's settings and history are

@@ -9,6 +9,7 @@
 #include "app/AppState.h"
 #include "app/UiServices.h"
 #include "app/WindowState.h"
+#include "browser/Downloads.h"
 #include "browser/PageQuestions.h"
 #include "browser/WebBrowser.h"
 #include "browser/WindowRegistry.h"
@@ -190,6 +191,8 @@ void HotKeyTick(frmMain *window) {
             NoLeaveQuestions quiet;
             VisitExtraWindows(*action);
             ApplyWindowAction(window, *action);
+            // Nor whether the downloads may go: none leaves a part behind.
+            if (*action == WindowAction::Unload) CancelRunningDownloads();
         }
     }
     // The poll sleeps again once the key is up and every press was seen;
@@ -243,6 +246,8 @@ void CloseEveryWindow() {
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (!qobject_cast<frmMain *>(window)) window->close();
     }
+    // Nor whether the downloads may go: none leaves a part behind.
+    CancelRunningDownloads();
 }
 
 void ConnectTrayCommands(frmMain *window) {

@@ -4,8 +4,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QPushButton>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,9 +17,13 @@
 #include <QWebEngineView>
 
 #include "app/AppState.h"
+#include "app/WindowLifetime.h"
+#include "browser/Downloads.h"
 #include "browser/WebBrowser.h"
+#include "browser/frmDownloads.h"
 #include "browser/frmMain.h"
 #include "root/ProgramState.h"
+#include "tests/support/Files.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/PageScript.h"
 #include "tests/support/ScriptedKeyState.h"
@@ -25,6 +32,7 @@
 #include "tests/support/TlsServer.h"
 #include "tests/support/Windows.h"
 #include "tests/support/XTools.h"
+#include "tray/modHotKey.h"
 
 namespace {
 
@@ -101,7 +109,115 @@ private slots:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<frmMain *>(w) || qobject_cast<QWebEngineView *>(w)) windows << w;
         for (const QPointer<QWidget> &w : windows) delete w.data();
+        CancelRunningDownloads();
+        ForgetEndedDownloads();
+        delete frmDownloads::Current();
         FlushDeletes();
+    }
+
+    // Ctrl+Shift+Y in a browser window brings the downloads window back
+    // once it was closed, with this run's downloads; Clear takes the ended
+    // ones off, the running ones stay.
+    void downloadsWindowComesBack() {
+        QTemporaryDir target;
+        ScriptedUiServices ui;
+        ui.fileAnswers << target.filePath("notes.txt");
+        ui.onMsgBox = [&](const ScriptedUiServices::MsgCall &call) {
+            if (call.text.contains("several files")) ui.msgAnswers.prepend(MsgAnswer::Yes);
+        };
+        frmMain *window = OpenMainWindow();
+        QVERIFY(window);
+        window->wbBrowser()->Navigate("http://" + server_.Address() + "/download");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target.filePath("notes.txt")), kWait);
+        window->wbBrowser()->Navigate("http://" + server_.Address() +
+                                      "/file?name=big.bin&size=20000000");
+        QTRY_COMPARE_WITH_TIMEOUT(frmDownloads::Current()->findChildren<DownloadRow *>().size(), 2,
+                                  kWait);
+        frmDownloads::Current()->close();
+        QVERIFY(!frmDownloads::Current()->isVisible());
+        QVERIFY(ActivateWindow(WindowId(window)));
+        QVERIFY(XDoToolWithEvents({"key", "ctrl+shift+y"}));
+        QTRY_VERIFY_WITH_TIMEOUT(frmDownloads::Current()->isVisible(), kWait);
+        QTest::mouseClick(frmDownloads::Current()->cbClear, Qt::LeftButton);
+        QTRY_COMPARE(frmDownloads::Current()->findChildren<DownloadRow *>().size(), 1);
+        QCOMPARE(frmDownloads::Current()->findChild<DownloadRow *>()->FilePath(),
+                 target.filePath("big.bin"));
+        QVERIFY(QFile::exists(target.filePath("notes.txt")));
+    }
+
+    // Closing the last window while a download runs asks whether to cancel
+    // it and quit: Quit ends the program with nothing of the file left,
+    // Wait keeps it, with the downloads window, until the file is whole.
+    // The hot key's unload and the end of the session ask nothing: they
+    // cancel it, leaving nothing.
+    void endingWithADownloadRunning_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close, Quit") << "Quit";
+        QTest::newRow("close, Wait") << "Wait";
+        QTest::newRow("hot key") << "hot key";
+        QTest::newRow("end signal") << "end signal";
+    }
+    void endingWithADownloadRunning() {
+        QFETCH(QString, how);
+        QTemporaryDir target;
+        const QString file = target.filePath("big.bin");
+        ScriptedUiServices ui;
+        ui.fileAnswers << file;
+        ui.onMsgBox = [&](const ScriptedUiServices::MsgCall &call) {
+            if (call.buttons == MsgButtons::QuitWait && how == "Quit")
+                ui.msgAnswers.prepend(MsgAnswer::Quit);
+        };
+        ScriptedKeyState keys;
+        if (how == "hot key") App().HotKeyStatus = 3;
+        // As the program ends.
+        bool ended = false;
+        const QMetaObject::Connection end = connect(
+            &WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded, this,
+            [&] { EndAfterDownloads([&] { ended = true; }); }, Qt::QueuedConnection);
+        const auto disconnectEnd = qScopeGuard([&] { disconnect(end); });
+        QPointer<frmMain> window = OpenMainWindow();
+        QVERIFY(window);
+        window->wbBrowser()->Navigate("http://" + server_.Address() +
+                                      "/file?name=big.bin&size=20000000");
+        QTRY_VERIFY_WITH_TIMEOUT(frmDownloads::Current(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            frmDownloads::Current()->findChild<DownloadRow *>()->lblStatus->text().contains("/s"),
+            kWait);
+        QCOMPARE(RunningDownloadCount(), 1);
+        if (how == "hot key")
+            keys.Press(27);
+        else if (how == "end signal")
+            CloseEveryWindow();
+        else
+            window->Action("mnuClose")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!window, kWait);
+        const auto asked = [&] {
+            QList<ScriptedUiServices::MsgCall> calls;
+            for (const auto &call : ui.msgCalls)
+                if (call.buttons == MsgButtons::QuitWait) calls << call;
+            return calls;
+        };
+        if (how == "Quit" || how == "Wait") {
+            QTRY_COMPARE_WITH_TIMEOUT(asked().size(), 1, kWait);
+            QCOMPARE(asked()[0].text,
+                     QStringLiteral("1 download is still running. Cancel it and quit?"));
+            QCOMPARE(asked()[0].title, QStringLiteral("Webvane: Downloads"));
+        }
+        if (how == "Wait") {
+            QVERIFY(!ended);
+            QVERIFY(frmDownloads::Current()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(ended, kWait);
+            QCOMPARE(FileContent(file), QByteArray(20000000, 'x'));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kWait);
+        if (how != "Quit") QCOMPARE(asked().size(), 0);
+        QCOMPARE(RunningDownloadCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
+                                  QStringList(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QDir::home().entryList({".webvane-download-*"}, QDir::Files | QDir::Hidden),
+            QStringList(), kWait);
     }
 
     // A page that holds what was typed into it asks before its window

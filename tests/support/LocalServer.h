@@ -18,7 +18,7 @@
 // is a small complete page.
 // "/file?name=NAME&size=BYTES" is a file to be saved, named NAME as the
 // query holds it (percent-encoded bytes, sent as they are), of BYTES bytes
-// (13 by default) sent over about a second when larger than 1 MiB.
+// (13 by default) sent over about four seconds when larger than 1 MiB.
 // "/dying" is a file of DyingSize bytes (DyingFile()) that the server can
 // send in part: while `dying` is set, every answer ends after 640 kB;
 // otherwise the file, or the part a Range asks for, comes whole.
@@ -109,7 +109,7 @@ private:
                 socket->write(QByteArray(size, 'x'));
                 return;
             }
-            SendSlowly(socket, QByteArray(size, 'x'), size / 25);
+            SendSlowly(socket, QByteArray(size, 'x'), size / 100);
             return;
         } else if (path == QLatin1String("/dying")) {
             static const QByteArray file = DyingFile();

@@ -13,6 +13,7 @@ MsgAnswer ScriptedUiServices::MsgBox(const QString &text, const QString &title, 
     if (onMsgBox) onMsgBox(call);
     if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
     if (!msgAnswers.isEmpty()) return msgAnswers.dequeue();
+    if (buttons == MsgButtons::QuitWait) return MsgAnswer::Wait;
     return buttons == MsgButtons::LeaveStay ? MsgAnswer::Stay : MsgAnswer::No;
 }
 

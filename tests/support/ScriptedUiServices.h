@@ -29,7 +29,7 @@ public:
 
     // Answers for the next Yes/No and Leave/Stay boxes, input boxes and file
     // dialogs, in order. OK boxes take no answer; an unanswered Yes/No box
-    // gets No, a Leave/Stay box Stay, an input box or file dialog is
+    // gets No, a Leave/Stay box Stay, a Quit/Wait box Wait, an input box or file dialog is
     // cancelled.
     QQueue<MsgAnswer> msgAnswers;
     QQueue<std::optional<QString>> inputAnswers;
