@@ -10,6 +10,10 @@
 #include "browser/frmMain.h"
 
 void OpenExtraWindow(const QComboBox *source, qint32 windowState) {
+    OpenExtraWindow(source, windowState, source->currentText());
+}
+
+void OpenExtraWindow(const QComboBox *source, qint32 windowState, const QString &address) {
     WindowRegistry &registry = Registry();
     if (registry.ExtraWindowCount >= WindowRegistry::MaxExtraWindows) {
         Ui().MsgBox(QStringLiteral("No free resources! Restart Webvane!"),
@@ -20,7 +24,6 @@ void OpenExtraWindow(const QComboBox *source, qint32 windowState) {
     QPointer<frmMain> window = registry.MakeWindow();
     registry.ExtraWindows[registry.ExtraWindowCount] = {true, window};
     window->Load();
-    const QString address = source->currentText();
     for (int i = 0; i < source->count(); ++i) window->cAddress()->addItem(source->itemText(i));
     // Set after the copy: the first item put into an empty list would
     // otherwise replace the address text.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 class QComboBox;
@@ -8,3 +9,5 @@ class QComboBox;
 // of its address list, in the window state `windowState`; refused once
 // three have been made in this run.
 void OpenExtraWindow(const QComboBox *source, qint32 windowState);
+// The same, on `address` instead of the address of `source`.
+void OpenExtraWindow(const QComboBox *source, qint32 windowState, const QString &address);

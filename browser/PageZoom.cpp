@@ -31,8 +31,8 @@ double SteppedZoom(double factor, int steps) {
         ZoomSteps.begin(), ZoomSteps.end(),
         [&](double a, double b) { return std::abs(a - factor) < std::abs(b - factor); });
     int index = int(nearest - ZoomSteps.begin());
-    if (steps > 0 && *nearest < factor - 1e-9) --index;
-    if (steps < 0 && *nearest > factor + 1e-9) ++index;
+    if (steps > 0 && *nearest > factor + 1e-9) --index;
+    if (steps < 0 && *nearest < factor - 1e-9) ++index;
     index = std::clamp(index + steps, 0, int(ZoomSteps.size()) - 1);
     return ZoomSteps[size_t(index)];
 }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 
 #include "app/EndSignals.h"
@@ -7,7 +8,9 @@
 #include "browser/Downloads.h"
 #include "browser/SharedContext.h"
 #include "browser/WebBrowser.h"
+#include "root/CommandLine.h"
 #include "root/ProgramState.h"
+#include "root/RunningCopy.h"
 #include "root/modMain.h"
 #include "tray/modHotKey.h"
 
@@ -17,6 +20,21 @@ int main(int argc, char **argv) {
     PrepareWebEngine();
     QApplication application(argc, argv);
     fonts.Wait();
+    // The id of the desktop entry: on Wayland the window's app id, by which
+    // panels find the program's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.webvane.webvane"));
+    const QStringList addresses = TakeAddresses(argc, argv, QDir::currentPath());
+    // A copy already running from this directory takes the addresses, and
+    // this start ends before it touches any file.
+    switch (RunningCopy::ClaimOrHandOver(
+        ExecutableDirectory(QCoreApplication::applicationDirPath()), addresses)) {
+        case RunningCopy::Start::HandedOver:
+            return 0;
+        case RunningCopy::Start::Failed:
+            return 1;
+        case RunningCopy::Start::First:
+            break;
+    }
     // The GL context the engine needs is made on a worker while the first
     // window is built and shown.
     StartSharedContext();
@@ -31,7 +49,7 @@ int main(int argc, char **argv) {
     QObject::connect(
         &WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded, &application,
         [] { EndAfterDownloads(&QCoreApplication::quit); }, Qt::QueuedConnection);
-    Main();
+    Main(addresses);
     // Asked to end by the session or the system, the program closes its
     // windows as a person would, so this run's settings and history are
     // kept. Set after Main: the web engine resets these signals as it starts.

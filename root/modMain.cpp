@@ -2,16 +2,22 @@
 // the features, and plugs the features' commands into each window.
 #include "root/modMain.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 #include "app/AppState.h"
 #include "app/FileLocation.h"
+#include "app/Log.h"
 #include "app/Settings.h"
 #include "app/UiServices.h"
+#include "app/WindowState.h"
+#include "browser/ExtraWindows.h"
 #include "browser/WebBrowser.h"
 #include "browser/WindowRegistry.h"
 #include "browser/frmMain.h"
@@ -19,6 +25,7 @@
 #include "dialogs/DialogCommands.h"
 #include "history/HistoryCommands.h"
 #include "history/modHistory.h"
+#include "root/RunningCopy.h"
 #include "tray/TrayIcon.h"
 #include "tray/modHotKey.h"
 
@@ -67,9 +74,69 @@ frmMain *NewBrowserWindow() {
     return window;
 }
 
-void Main() {
+namespace {
+
+// Hand-overs that arrive while the program is still starting wait for it.
+bool started = false;
+QList<QStringList> &WaitingHandOvers() {
+    static QList<QStringList> waiting;
+    return waiting;
+}
+
+void ShowAddress(frmMain *window, const QString &address) {
+    window->cAddress()->setEditText(address);
+    window->cAddress()->lineEdit()->setModified(false);
+    window->wbBrowser()->Navigate(address);
+}
+
+// Every address but the first opens in an additional window, made from the
+// main window as File > New > Window makes one.
+void OpenFurtherAddresses(frmMain *mainWindow, const QStringList &addresses) {
+    const QPointer<frmMain> main(mainWindow);
+    for (qsizetype i = 1; i < addresses.size() && main && !main->IsUnloaded(); ++i)
+        OpenExtraWindow(main->cAddress(), WindowStateOf(main), addresses[i]);
+}
+
+// The start is over: the hand-overs that waited for it are opened.
+void StartDone() {
+    started = true;
+    for (const QStringList &handedOver : std::exchange(WaitingHandOvers(), {}))
+        OpenHandedOver(handedOver);
+}
+
+}  // namespace
+
+void OpenHandedOver(const QStringList &addresses) {
+    if (!started) {
+        WaitingHandOvers().append(addresses);
+        return;
+    }
+    frmMain *main = Registry().MainWindow;
+    if (!main || main->IsUnloaded()) {
+        // The main window is closed while others run: they come back, and
+        // nothing is left to show an address in as the main window.
+        VisitExtraWindows(WindowAction::Show);
+        if (!addresses.isEmpty())
+            qCWarning(WebvaneLog) << "no main window for the addresses handed over";
+        return;
+    }
+    if (addresses.isEmpty()) {
+        TrayShowClick(main);
+    } else {
+        ApplyWindowAction(main, WindowAction::Show);
+        if (main->isMinimized()) main->setWindowState(main->windowState() & ~Qt::WindowMinimized);
+        ShowAddress(main, addresses.first());
+    }
+    main->raise();
+    main->activateWindow();
+    OpenFurtherAddresses(main, addresses);
+}
+
+void Main(const QStringList &addresses) {
     AppState &app = App();
     WindowRegistry &windows = Registry();
+    if (RunningCopy *copy = RunningCopy::Instance())
+        QObject::connect(copy, &RunningCopy::HandedOver, copy, &OpenHandedOver);
     const QString executableDir = ExecutableDirectory(QCoreApplication::applicationDirPath());
     app.ProgramDir = executableDir;
     app.AppPath = FilesDirectory(executableDir);
@@ -85,10 +152,16 @@ void Main() {
     // Widget positions and sizes are always pixels here, so the main window
     // needs no change of scale unit.
     Ui().DoEvents();
-    if (!windows.MainWindow) return;
+    if (!windows.MainWindow) return StartDone();
     // The window shows at once, with its bars and an empty page area; its
     // load step then sends the page to its first address, and the web
     // engine starts once the window has been painted.
+    if (!addresses.isEmpty()) {
+        windows.MainWindow->cAddress()->setEditText(addresses.first());
+        windows.MainWindow->cAddress()->lineEdit()->selectAll();
+    }
     windows.MainWindow->show();
     windows.MainWindow->Load();
+    OpenFurtherAddresses(windows.MainWindow, addresses);
+    StartDone();
 }

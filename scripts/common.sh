@@ -27,6 +27,9 @@ WEBVANE_PACKAGES=(
   # The install test's checkers of the desktop entry and the software-centre
   # metadata.
   desktop-file-utils appstream
+  # A session bus of each test's own (the hand-over to a running copy), and
+  # the certificate of the tests' HTTPS server.
+  dbus openssl
 )
 
 # The sanitizer build and the fuzzers: clang with its sanitizer and libFuzzer

@@ -83,10 +83,13 @@ private slots:
         QCOMPARE(entryCheck.exitCode, 0);
         QCOMPARE(entryCheck.output, QString());
 
-        // The menu entry starts the installed program and shows the icon
-        // installed under the name it gives.
+        // The menu entry starts the installed program, on the addresses it
+        // is given as a web browser, and shows the icon installed under the
+        // name it gives.
         const QByteArray entry = FileContent(entryPath);
-        QCOMPARE(DesktopValue(entry, "Exec"), QStringLiteral("webvane"));
+        QCOMPARE(DesktopValue(entry, "Exec"), QStringLiteral("webvane -- %U"));
+        QCOMPARE(DesktopValue(entry, "MimeType"),
+                 QStringLiteral("text/html;x-scheme-handler/http;x-scheme-handler/https;"));
         QCOMPARE(DesktopValue(entry, "Icon"), AppId);
         const QString scalable = Installed("share/icons/hicolor/scalable/apps/" + AppId + ".svg");
         QCOMPARE(FileContent(scalable),

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/SessionBus.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/XTools.h"
 
@@ -14,11 +15,14 @@
 class ProgramTest : public QObject {
     Q_OBJECT
 
-    // Copies the program alone into a fresh directory and starts it there.
-    bool Start(QTemporaryDir &dir, QProcess &process) {
+    // Copies the program alone into a fresh directory, once, and starts it
+    // there with `arguments`.
+    bool Start(QTemporaryDir &dir, QProcess &process, const QStringList &arguments = {}) {
         const QString copy = dir.filePath(QStringLiteral("webvane"));
-        if (!QFile::copy(QStringLiteral(WEBVANE_EXECUTABLE), copy)) return false;
+        if (!QFile::exists(copy) && !QFile::copy(QStringLiteral(WEBVANE_EXECUTABLE), copy))
+            return false;
         process.setProgram(copy);
+        process.setArguments(arguments);
         process.setWorkingDirectory(QDir::tempPath());
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start();
@@ -30,8 +34,19 @@ class ProgramTest : public QObject {
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 
-    static QString Page() {
-        return QUrl::fromLocalFile(WEBVANE_FIXTURES "/web/page1.html").toString();
+    static QString Page(const char *name = "page1.html") {
+        return QUrl::fromLocalFile(QStringLiteral(WEBVANE_FIXTURES "/web/") + name).toString();
+    }
+
+    // Starts the program a second time from `dir` on the session bus `bus`
+    // and waits for it to end; its exit code, -1 when it did not end.
+    int StartAgain(QTemporaryDir &dir, const SessionBus &bus, const QStringList &arguments) {
+        QProcess second;
+        second.setProcessEnvironment(bus.Environment());
+        if (!Start(dir, second, arguments) || !second.waitForFinished(30000) ||
+            second.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return second.exitCode();
     }
 
     // Starts the program with these settings and history files, types the
@@ -119,6 +134,94 @@ private slots:
         // The main window's list: the stored entry and the page visited there.
         QCOMPARE(Read(dir.filePath("History.txt")),
                  "[Webvane History]\r\nhttp://kept.invalid/\r\n" + Page().toLatin1() + "\r\n");
+    }
+
+    // The first address of the command line shows in the main window, the
+    // next in an additional one. A second start hands its address to the
+    // running copy and ends at once, writing nothing; one without an address
+    // brings back the windows that the hot key (Escape) hid.
+    void addressesFromTheCommandLineAndASecondStart() {
+        SessionBus bus;
+        QVERIFY(bus.IsRunning());
+        QTemporaryDir dir;
+        QVERIFY(Write(dir.filePath("webvane2.ini"),
+                      "HistoryFile = history.txt\r\nUpdateHistory = True\r\nNewWindow = 2\r\n"
+                      "HotKey = 27\r\nHotKeyStatus = 2\r\n"));
+        QVERIFY(Write(dir.filePath("history.txt"), "[Webvane History]\r\n"));
+        QProcess program;
+        program.setProcessEnvironment(bus.Environment());
+        QVERIFY(Start(dir, program, {Page(), Page("page2.html")}));
+        const QStringList main = WaitForWindows(QStringLiteral("^Page One - Webvane$"));
+        QCOMPARE(main.size(), 1);
+        QCOMPARE(WaitForWindows(QStringLiteral("^Page Two - Webvane$")).size(), 1);
+
+        QCOMPARE(StartAgain(dir, bus, {Page("box.html")}), 0);
+        QCOMPARE(WaitForWindows(QStringLiteral("^Box - Webvane$")), main);
+        QCOMPARE(WaitForWindows(QStringLiteral("^Page Two - Webvane$")).size(), 1);
+
+        Key(main[0], QStringLiteral("Escape"));
+        QVERIFY(QTest::qWaitFor(
+            [] { return WaitForWindows(QStringLiteral(" - Webvane$"), 500).isEmpty(); }, 20000));
+        QCOMPARE(StartAgain(dir, bus, {}), 0);
+        QCOMPARE(WaitForWindows(QStringLiteral("^Box - Webvane$")), main);
+        QCOMPARE(WaitForWindows(QStringLiteral("^Page Two - Webvane$")).size(), 1);
+        QCOMPARE(program.state(), QProcess::Running);
+
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(Read(dir.filePath("history.txt")), "[Webvane History]\r\n" + Page().toLatin1() +
+                                                        "\r\n" + Page("box.html").toLatin1() +
+                                                        "\r\n");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 (QStringList{"history.txt", "webvane", "webvane2.ini"}));
+    }
+
+    // Two starts at once in one directory: one hands over to the other, so
+    // one program runs, with both pages, and only it writes the files.
+    void twoStartsAtOnceRunOneProgram() {
+        SessionBus bus;
+        QVERIFY(bus.IsRunning());
+        QTemporaryDir dir;
+        QVERIFY(Write(dir.filePath("webvane2.ini"),
+                      "HistoryFile = history.txt\r\nUpdateHistory = True\r\nNewWindow = 2\r\n"));
+        QVERIFY(Write(dir.filePath("history.txt"), "[Webvane History]\r\n"));
+        QProcess first;
+        QProcess second;
+        first.setProcessEnvironment(bus.Environment());
+        second.setProcessEnvironment(bus.Environment());
+        QVERIFY(Start(dir, first, {Page()}));
+        QVERIFY(Start(dir, second, {Page("page2.html")}));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return first.state() == QProcess::NotRunning ||
+                       second.state() == QProcess::NotRunning;
+            },
+            30000));
+        QProcess &ended = first.state() == QProcess::NotRunning ? first : second;
+        QProcess &running = &ended == &first ? second : first;
+        QCOMPARE(ended.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(ended.exitCode(), 0);
+        // The running copy's main window shows one page: the one handed over
+        // last, where it came before the first had loaded.
+        QStringList shown;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                shown = WaitForWindows(QStringLiteral("^Page (One|Two) - Webvane$"), 500);
+                return shown.size() == 1;
+            },
+            20000));
+        const bool two = RunXTool("xdotool", {"getwindowname", shown[0]}).startsWith("Page Two");
+        QCOMPARE(running.state(), QProcess::Running);
+        QCOMPARE(::kill(pid_t(running.processId()), SIGTERM), 0);
+        QVERIFY(running.waitForFinished(20000));
+        QCOMPARE(running.exitCode(), 0);
+        const QByteArray history = Read(dir.filePath("history.txt"));
+        QVERIFY2(history.startsWith("[Webvane History]\r\n") &&
+                     history.endsWith(Page(two ? "page2.html" : "page1.html").toLatin1() + "\r\n"),
+                 history.constData());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 (QStringList{"history.txt", "webvane", "webvane2.ini"}));
     }
 
     // Asked to end by the system, the program closes its windows as a person

@@ -35,6 +35,9 @@ inline QByteArray FileContent(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : NoFile;
 }
 
+// The user nobody, as whom RunAsOrdinaryUser runs a program under root.
+inline constexpr uid_t OrdinaryUid = 65534;
+
 // Sets `process` to run `program` with the rights of an ordinary user, so
 // that file modes count also when the tests run as root: there as the user
 // nobody, whose rights setpriv takes before the program starts.

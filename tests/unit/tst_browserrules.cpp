@@ -13,6 +13,7 @@
 #include "browser/BrowserLayout.h"
 #include "browser/LocalPages.h"
 #include "browser/Navigation.h"
+#include "browser/PageZoom.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 
@@ -133,6 +134,40 @@ private slots:
         QVERIFY(!PageMayOpenWindowOn(page, QUrl("http://127.0.0.1/?d=secret")));
         QVERIFY(!PageMayOpenWindowOn(QUrl("http://127.0.0.1/"), QUrl("file:///etc/hostname")));
         QVERIFY(PageMayOpenWindowOn(QUrl("http://127.0.0.1/"), QUrl("http://127.0.0.1/b")));
+    }
+
+    // The zoom keys step through the browsers' steps; a factor between two
+    // steps goes to the next one in the chosen direction; the ends hold.
+    void zoomSteps_data() {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("in") << 1.0 << 1 << 1.1;
+        QTest::newRow("out") << 1.0 << -1 << 0.9;
+        QTest::newRow("two in") << 1.1 << 2 << 1.5;
+        QTest::newRow("between, in") << 1.2 << 1 << 1.25;
+        QTest::newRow("between, out") << 1.2 << -1 << 1.1;
+        QTest::newRow("top") << 5.0 << 1 << 5.0;
+        QTest::newRow("bottom") << 0.25 << -3 << 0.25;
+        QTest::newRow("beyond the top") << 7.0 << -1 << 5.0;
+    }
+    void zoomSteps() {
+        QFETCH(double, factor);
+        QFETCH(int, steps);
+        QFETCH(double, expected);
+        QCOMPARE(SteppedZoom(factor, steps), expected);
+    }
+
+    void zoomSites() {
+        QCOMPARE(ZoomSite(QUrl("https://Example.com:8443/a?b")), QStringLiteral("example.com"));
+        QCOMPARE(ZoomSite(QUrl("http://example.com/other")), QStringLiteral("example.com"));
+        QCOMPARE(ZoomSite(QUrl("file:///tmp/a.html")), QStringLiteral("file:"));
+        QCOMPARE(ZoomSite(QUrl("about:blank")), QStringLiteral("about:"));
+        SetSiteZoom(QStringLiteral("example.com"), 1.5);
+        QCOMPARE(SiteZoom(QStringLiteral("example.com")), 1.5);
+        QCOMPARE(SiteZoom(QStringLiteral("other.example")), 1.0);
+        SetSiteZoom(QStringLiteral("example.com"), 1.0);
+        QCOMPARE(SiteZoom(QStringLiteral("example.com")), 1.0);
     }
 
     void barsHeight_data() {
