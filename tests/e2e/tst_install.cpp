@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include "tests/support/Files.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/SessionBus.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/XTools.h"
 
@@ -44,6 +47,62 @@ QString DesktopValue(const QByteArray &entry, const QString &key) {
     return line.match(QString::fromUtf8(entry)).captured(1).trimmed();
 }
 
+// Points `environment` (the test's own, with its display) at a home of its
+// own in `home`, with the XDG directories there, owned by the ordinary user
+// that RunAsOrdinaryUser runs programs as.
+bool PrepareHome(const QTemporaryDir &home, QProcessEnvironment &environment) {
+    environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    for (const char *sub : {"config", "data", "cache"}) {
+        if (!QDir(home.path()).mkpath(sub)) return false;
+        environment.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(sub).toUpper()),
+                           home.filePath(sub));
+    }
+    const QString runtime = home.filePath("runtime");
+    if (!QDir().mkpath(runtime) ||
+        !QFile::setPermissions(
+            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return false;
+    environment.insert("XDG_RUNTIME_DIR", runtime);
+    if (::geteuid() != 0) return true;
+    QDirIterator it(home.path(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    if (::chown(qPrintable(home.path()), Nobody, Nobody) != 0) return false;
+    while (it.hasNext())
+        if (::chown(qPrintable(it.next()), Nobody, Nobody) != 0) return false;
+    return true;
+}
+
+// Runs `program` as the ordinary user to its end, letting this test's
+// events run meanwhile (its page server answers); the exit code, -1 when it
+// did not end within two minutes.
+int RunAsUser(const QString &program, const QStringList &arguments,
+              const QProcessEnvironment &environment) {
+    QProcess process;
+    RunAsOrdinaryUser(process, program, arguments);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted() ||
+        !QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000) ||
+        process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+// The visible windows whose title matches `pattern`, waiting until there is
+// one while this test's events run.
+QStringList WaitForWindowsWithEvents(const QString &pattern) {
+    QStringList windows;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            windows = WaitForWindows(pattern, 300);
+            return !windows.isEmpty();
+        },
+        30000);
+    return found ? windows : QStringList();
+}
+
 }  // namespace
 
 // `cmake --install` into a staging directory, as a package build does: the
@@ -54,6 +113,7 @@ class InstallTest : public QObject {
 
     QTemporaryDir staging_;
     QString prefix_;
+    QFileDevice::Permissions binMode_;
 
     QString Installed(const QString &relative) const {
         return prefix_ + QLatin1Char('/') + relative;
@@ -73,7 +133,18 @@ private slots:
             {"--install", WEBVANE_BUILD_DIR, "--prefix", "/usr", "--component", "Unspecified"},
             environment);
         QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+        // The user must reach the program, and no one may create a file
+        // beside it, as where a package puts it.
+        QVERIFY(QFile::setPermissions(staging_.path(), QFile::permissions(staging_.path()) |
+                                                           QFileDevice::ReadOther |
+                                                           QFileDevice::ExeOther));
+        binMode_ = QFile::permissions(Installed("bin"));
+        QVERIFY(QFile::setPermissions(
+            Installed("bin"), binMode_ & ~(QFileDevice::WriteOwner | QFileDevice::WriteGroup |
+                                           QFileDevice::WriteOther)));
     }
+
+    void cleanupTestCase() { QFile::setPermissions(Installed("bin"), binMode_); }
 
     void installsTheProgramItsEntryIconsAndMetadata() {
         QVERIFY(QFileInfo(Installed("bin/webvane")).isExecutable());
@@ -126,18 +197,7 @@ private slots:
     // settings and history in that user's configuration directory: it reads
     // them there and writes them back there when it closes.
     void installedCopyKeepsItsFilesInTheUsersConfigDirectory() {
-        // The user must reach the program, and no one may create a file
-        // beside it.
-        QVERIFY(QFile::setPermissions(staging_.path(), QFile::permissions(staging_.path()) |
-                                                           QFileDevice::ReadOther |
-                                                           QFileDevice::ExeOther));
         const QString bin = Installed("bin");
-        const QFileDevice::Permissions binMode = QFile::permissions(bin);
-        QVERIFY(QFile::setPermissions(
-            bin, binMode & ~(QFileDevice::WriteOwner | QFileDevice::WriteGroup |
-                             QFileDevice::WriteOther)));
-        const auto restore = qScopeGuard([&] { QFile::setPermissions(bin, binMode); });
-
         QTemporaryDir home;
         QVERIFY(home.isValid());
         const QString config = home.filePath("config/Webvane");
@@ -146,25 +206,8 @@ private slots:
                           "HotKeyStatus = 0\r\nNewWindow = 2\r\n"));
         QVERIFY(
             PlaceFile(config + "/history.txt", "[Webvane History]\r\nhttp://kept.invalid/\r\n"));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", home.path());
-        for (const char *sub : {"config", "data", "cache"}) {
-            QVERIFY(QDir(home.path()).mkpath(sub));
-            environment.insert(
-                QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(sub).toUpper()),
-                home.filePath(sub));
-        }
-        const QString runtime = home.filePath("runtime");
-        QVERIFY(QDir().mkpath(runtime));
-        QVERIFY(QFile::setPermissions(
-            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        environment.insert("XDG_RUNTIME_DIR", runtime);
-        if (::geteuid() == 0) {
-            QDirIterator it(home.path(), QDir::AllEntries | QDir::NoDotAndDotDot,
-                            QDirIterator::Subdirectories);
-            QVERIFY(::chown(qPrintable(home.path()), Nobody, Nobody) == 0);
-            while (it.hasNext()) QVERIFY(::chown(qPrintable(it.next()), Nobody, Nobody) == 0);
-        }
+        QProcessEnvironment environment;
+        QVERIFY(PrepareHome(home, environment));
 
         QProcess program;
         RunAsOrdinaryUser(program, Installed("bin/webvane"), {});
@@ -195,6 +238,64 @@ private slots:
                  QByteArray("[Webvane History]\r\nhttp://kept.invalid/\r\n"));
         QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"webvane"});
+    }
+
+    // Made the desktop's web browser with xdg-settings, the installed copy
+    // is what xdg-open starts on a web address; a second xdg-open hands its
+    // address to the running copy and ends.
+    void installedCopyIsTheDesktopsBrowser() {
+        LocalServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString config = home.filePath("config/Webvane");
+        QVERIFY(
+            PlaceFile(config + "/webvane2.ini",
+                      "HistoryFile = history.txt\r\nUpdateHistory = True\r\nNewWindow = 2\r\n"));
+        QVERIFY(PlaceFile(config + "/history.txt", "[Webvane History]\r\n"));
+        QProcessEnvironment environment;
+        QVERIFY(PrepareHome(home, environment));
+        const SessionBus bus(SessionBus::User::Ordinary);
+        QVERIFY(bus.IsRunning());
+        environment = bus.Environment(environment);
+        environment.insert("PATH", Installed("bin") + ":" + environment.value("PATH"));
+        environment.insert("XDG_DATA_DIRS", Installed("share") + ":/usr/share");
+        for (const char *desktop : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                    "GNOME_DESKTOP_SESSION_ID", "BROWSER"})
+            environment.remove(desktop);
+
+        const QString entry = AppId + ".desktop";
+        QCOMPARE(RunAsUser("xdg-settings", {"set", "default-web-browser", entry}, environment), 0);
+        QCOMPARE(RunAsUser("xdg-mime", {"query", "default", "x-scheme-handler/https"}, environment),
+                 0);
+        QVERIFY(FileContent(home.filePath("config/mimeapps.list"))
+                    .contains("x-scheme-handler/https=" + entry.toUtf8()));
+
+        const QString site = "http://" + server.Address() + "/web/";
+        QProcess first;
+        RunAsOrdinaryUser(first, "xdg-open", {site + "page1.html"});
+        first.setProcessEnvironment(environment);
+        first.setProcessChannelMode(QProcess::ForwardedChannels);
+        first.start();
+        const auto stop = qScopeGuard([&] {
+            if (first.state() != QProcess::NotRunning) {
+                first.kill();
+                first.waitForFinished();
+            }
+        });
+        const QStringList main = WaitForWindowsWithEvents("^Page One - Webvane$");
+        QCOMPARE(main.size(), 1);
+        QCOMPARE(RunAsUser("xdg-open", {site + "page2.html"}, environment), 0);
+        QCOMPARE(WaitForWindowsWithEvents("^Page Two - Webvane$"), main);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        const QString pid = XDoTool({"getwindowpid", main[0]});
+        QVERIFY(!pid.isEmpty());
+        QCOMPARE(::kill(pid.toInt(), SIGTERM), 0);
+        QVERIFY(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 20000));
+        QCOMPARE(FileContent(config + "/history.txt"),
+                 ("[Webvane History]\r\n" + site + "page1.html\r\n" + site + "page2.html\r\n")
+                     .toLatin1());
     }
 };
 
