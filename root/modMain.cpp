@@ -26,6 +26,7 @@
 #include "history/HistoryCommands.h"
 #include "history/modHistory.h"
 #include "root/RunningCopy.h"
+#include "tray/Notifications.h"
 #include "tray/TrayIcon.h"
 #include "tray/modHotKey.h"
 
@@ -144,6 +145,7 @@ void Main(const QStringList &addresses) {
 
     windows.MainWindow = NewBrowserWindow();
     AddTrayIconAfterFirstPage(windows.MainWindow);
+    ShowPageNotifications();
 
     LoadSettings();
     PrepareFile(executableDir, app.AppPath, app.HistoryFile);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "app/AppState.h"
@@ -18,10 +19,13 @@
 #include "browser/frmMain.h"
 #include "root/ProgramState.h"
 #include "root/modMain.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/PageScript.h"
 #include "tests/support/ScriptedKeyState.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/XTools.h"
+#include "tray/Notifications.h"
 #include "tray/TrayIcon.h"
 #include "tray/TrayState.h"
 #include "tray/modHotKey.h"
@@ -36,6 +40,15 @@ void PointAt(QPoint at) {
 }
 
 constexpr qint32 Escape = 27;
+
+// The program's icons in the notification area and its balloons, as the
+// X11 platform shows them: a window each.
+QList<QWidget *> ShownWindowsOf(const char *className) {
+    QList<QWidget *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->inherits(className)) windows << widget;
+    return windows;
+}
 
 QList<QSystemTrayIcon *> TrayIcons() { return qApp->findChildren<QSystemTrayIcon *>(); }
 
@@ -480,6 +493,40 @@ private slots:
         QVERIFY(main_->isVisible() && extra_[0]->isVisible() && extra_[1]->isVisible());
         QVERIFY(extra_[0]->isMinimized());
         QVERIFY(!main_->isMinimized() && !extra_[1]->isMinimized());
+    }
+
+    // A granted notification is shown by the program's own icon, in a
+    // balloon: no second icon comes into the notification area, while the
+    // balloon shows or after; a click on the balloon tells the page and
+    // brings its window to the front.
+    void notificationThroughTheProgramsIcon() {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("no notification area");
+        LocalServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        ShowPageNotifications();
+        LoadWindows(0);
+        QTRY_COMPARE(ShownWindowsOf("QSystemTrayIconSys").size(), 1);
+        QWebEnginePage *page = main_->wbBrowser()->view()->page();
+        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+        main_->wbBrowser()->Navigate("http://" + server.Address() + "/web/notify.html");
+        QVERIFY(finished.wait(30000));
+        ui_->msgAnswers << MsgAnswer::Yes;
+        RunScript(page, "ask()");
+        QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("granted"), 30000);
+        RunScript(page,
+                  "const n = new Notification('Hello', {body: 'From the page'});"
+                  " n.onclick = function () { document.title = 'clicked'; };");
+        QTRY_COMPARE_WITH_TIMEOUT(ShownWindowsOf("QBalloonTip").size(), 1, 30000);
+        QCOMPARE(ShownWindowsOf("QSystemTrayIconSys").size(), 1);
+        main_->showMinimized();
+        QTRY_VERIFY(main_->isMinimized());
+        QWidget *balloon = ShownWindowsOf("QBalloonTip").first();
+        QTest::mouseClick(balloon, Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("clicked"), 30000);
+        QTRY_VERIFY(!main_->isMinimized() && main_->isVisible());
+        QTRY_VERIFY(ShownWindowsOf("QBalloonTip").isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(ShownWindowsOf("QSystemTrayIconSys").size(), 1);
     }
 
     void iconAndTip() {
