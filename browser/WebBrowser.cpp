@@ -266,10 +266,6 @@ private:
     QRect geometry_;
 };
 
-// The engine's text for the question a beforeunload handler brings.
-constexpr char UnloadQuestion[] =
-    "Are you sure you want to leave this page? Changes that you made may not be saved.";
-
 // How long a page may take to answer whether it may be closed, not counting
 // the time its question is shown: a page that hangs never keeps its window.
 constexpr int LeaveAnswerMs = 5000;
@@ -313,7 +309,7 @@ protected:
     // window closes) as a confirmation with its own fixed text: that one is
     // the program's leave question.
     bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override {
-        if (msg != QCoreApplication::translate("QWebEnginePage", UnloadQuestion))
+        if (msg != EngineLeaveQuestion())
             return ProgramPage::javaScriptConfirm(securityOrigin, msg);
         const QPointer<WebBrowser> owner(owner_);
         owner_->leaveTimeout_->stop();
@@ -629,6 +625,12 @@ QWebEngineProfile *BrowserServices::Profile() {
         profile_->setUrlRequestInterceptor(new LocalPageGuard(profile_));
     }
     return profile_;
+}
+
+QString EngineLeaveQuestion() {
+    return QCoreApplication::translate(
+        "QWebEnginePage",
+        "Are you sure you want to leave this page? Changes that you made may not be saved.");
 }
 
 QWebEngineProfile *BrowserProfile() { return Installed<BrowserServices>::Get().Profile(); }

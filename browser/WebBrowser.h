@@ -142,6 +142,11 @@ private:
     QPointer<QWebEngineProfile> profile_;
 };
 
+// The engine's own sentence for the question a beforeunload handler brings,
+// as the engine asks it through QWebEnginePage::javaScriptConfirm: that
+// confirmation is the program's leave question.
+QString EngineLeaveQuestion();
+
 // The profile of the program's browser services.
 QWebEngineProfile *BrowserProfile();
 

@@ -79,44 +79,44 @@ frmArea::frmArea() {
     setWindowTitle(QStringLiteral("Get Desktop Area Shot"));
     setFont(DesignFont());
 
-    Text1 = MakeReadOut(this, "Text1", 8, QStringLiteral("Left: 0"));
-    Text2 = MakeReadOut(this, "Text2", 95, QStringLiteral("Top: 0"));
-    Text3 = MakeReadOut(this, "Text3", 182, QStringLiteral("Width: 0"));
-    Text4 = MakeReadOut(this, "Text4", 269, QStringLiteral("Height: 0"));
+    LeftReadOut = MakeReadOut(this, "Text1", 8, QStringLiteral("Left: 0"));
+    TopReadOut = MakeReadOut(this, "Text2", 95, QStringLiteral("Top: 0"));
+    WidthReadOut = MakeReadOut(this, "Text3", 182, QStringLiteral("Width: 0"));
+    HeightReadOut = MakeReadOut(this, "Text4", 269, QStringLiteral("Height: 0"));
 
-    Picture1 = MakeBox(this, "Picture1", QRect(8, 40, 321, 241));
-    view_ = new QWidget(Picture1);
+    PictureBox = MakeBox(this, "Picture1", QRect(8, 40, 321, 241));
+    view_ = new QWidget(PictureBox);
     view_->setObjectName(QStringLiteral("Picture1View"));
-    view_->setGeometry(Picture1->contentsRect());
-    Image1 = new ShotImage(view_);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(view_->rect());
-    Image1->installEventFilter(this);
+    view_->setGeometry(PictureBox->contentsRect());
+    ShotPicture = new ShotImage(view_);
+    ShotPicture->setObjectName(QStringLiteral("Image1"));
+    ShotPicture->setGeometry(view_->rect());
+    ShotPicture->installEventFilter(this);
     KeepPointerPositions();
-    Shape1 = new SelectionShape(Image1);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
+    SelectionFrame = new SelectionShape(ShotPicture);
+    SelectionFrame->setObjectName(QStringLiteral("Shape1"));
 
-    Picture2 = MakeBox(this, "Picture2", QRect(330, 40, 21, 241));
-    VScroll1 = new QScrollBar(Qt::Vertical, Picture2);
-    VScroll1->setObjectName(QStringLiteral("VScroll1"));
-    VScroll1->setGeometry(BoxBorder, BoxBorder, 17, 237);
-    Picture3 = MakeBox(this, "Picture3", QRect(8, 282, 321, 21));
-    HScroll1 = new QScrollBar(Qt::Horizontal, Picture3);
-    HScroll1->setObjectName(QStringLiteral("HScroll1"));
-    HScroll1->setGeometry(BoxBorder, BoxBorder, 317, 17);
-    Picture4 = MakeBox(this, "Picture4", QRect(330, 282, 21, 21));
-    connect(VScroll1, &QScrollBar::valueChanged, this, &frmArea::OnVScroll);
-    connect(HScroll1, &QScrollBar::valueChanged, this, &frmArea::OnHScroll);
+    VerticalBarBox = MakeBox(this, "Picture2", QRect(330, 40, 21, 241));
+    VerticalBar = new QScrollBar(Qt::Vertical, VerticalBarBox);
+    VerticalBar->setObjectName(QStringLiteral("VScroll1"));
+    VerticalBar->setGeometry(BoxBorder, BoxBorder, 17, 237);
+    HorizontalBarBox = MakeBox(this, "Picture3", QRect(8, 282, 321, 21));
+    HorizontalBar = new QScrollBar(Qt::Horizontal, HorizontalBarBox);
+    HorizontalBar->setObjectName(QStringLiteral("HScroll1"));
+    HorizontalBar->setGeometry(BoxBorder, BoxBorder, 317, 17);
+    CornerBox = MakeBox(this, "Picture4", QRect(330, 282, 21, 21));
+    connect(VerticalBar, &QScrollBar::valueChanged, this, &frmArea::OnVScroll);
+    connect(HorizontalBar, &QScrollBar::valueChanged, this, &frmArea::OnHScroll);
 
-    Command1 = new QPushButton(QStringLiteral("Save"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(184, 312, 81, 23);
-    Command1->setEnabled(false);
-    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(272, 312, 81, 23);
-    connect(Command1, &QPushButton::clicked, this, &frmArea::SaveRectangle);
-    connect(Command2, &QPushButton::clicked, this, &QWidget::close);
+    SaveButton = new QPushButton(QStringLiteral("Save"), this);
+    SaveButton->setObjectName(QStringLiteral("Command1"));
+    SaveButton->setGeometry(184, 312, 81, 23);
+    SaveButton->setEnabled(false);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("Command2"));
+    CancelButton->setGeometry(272, 312, 81, 23);
+    connect(SaveButton, &QPushButton::clicked, this, &frmArea::SaveRectangle);
+    connect(CancelButton, &QPushButton::clicked, this, &QWidget::close);
 
     BuildMenu();
     // Not framed yet, so this is the inner size.
@@ -147,7 +147,7 @@ void frmArea::BuildMenu() {
 }
 
 void frmArea::UpdateShotMenu() {
-    const bool present = !Shape1->isHidden();
+    const bool present = !SelectionFrame->isHidden();
     mnuShotCopy->setEnabled(present);
     mnuShotSave->setEnabled(present);
     mnuShotProperties->setEnabled(present);
@@ -160,30 +160,30 @@ double frmArea::TwipsPerScreenPixelY() const { return TwipsPerPixelY() / deviceP
 
 void frmArea::TakeShot() {
     const Picture shot = CaptureScreen();
-    Image1->SetPicture(shot.pixels());
-    Text1->setText(QStringLiteral("Left: 0"));
-    Text2->setText(QStringLiteral("Top: 0"));
-    Text3->setText(QStringLiteral("Width: ") + SignedField(shot.size().width()));
-    Text4->setText(QStringLiteral("Height: ") + SignedField(shot.size().height()));
-    VScroll1->setMinimum(0);
-    HScroll1->setMinimum(0);
+    ShotPicture->SetPicture(shot.pixels());
+    LeftReadOut->setText(QStringLiteral("Left: 0"));
+    TopReadOut->setText(QStringLiteral("Top: 0"));
+    WidthReadOut->setText(QStringLiteral("Width: ") + SignedField(shot.size().width()));
+    HeightReadOut->setText(QStringLiteral("Height: ") + SignedField(shot.size().height()));
+    VerticalBar->setMinimum(0);
+    HorizontalBar->setMinimum(0);
 }
 
 // The largest scroll values put the picture's last row and column on the
 // inner edge of the view box. Scroll values count picture (device) pixels,
 // so that every one of them can be scrolled to.
 void frmArea::SetViewScrollMaxima() {
-    const QSize picture = Image1->PictureSize(), view = Image1->ViewSize();
-    VScroll1->setMaximum(ScrollLimit(qint64(picture.height()) - view.height()));
-    HScroll1->setMaximum(ScrollLimit(qint64(picture.width()) - view.width()));
+    const QSize picture = ShotPicture->PictureSize(), view = ShotPicture->ViewSize();
+    VerticalBar->setMaximum(ScrollLimit(qint64(picture.height()) - view.height()));
+    HorizontalBar->setMaximum(ScrollLimit(qint64(picture.width()) - view.width()));
 }
 
 void frmArea::Load() {
     HandlerScope scope(handlers_);
     TakeShot();
     SetViewScrollMaxima();
-    VScroll1->setValue(0);
-    HScroll1->setValue(0);
+    VerticalBar->setValue(0);
+    HorizontalBar->setValue(0);
 }
 
 void frmArea::resizeEvent(QResizeEvent *event) {
@@ -192,7 +192,7 @@ void frmArea::resizeEvent(QResizeEvent *event) {
 }
 
 void frmArea::LayOut() {
-    Shape1->hide();
+    SelectionFrame->hide();
     // A minimized window has no inner area to lay out; its layout stays as
     // it was until it is restored.
     if (isMinimized()) return;
@@ -225,54 +225,57 @@ void frmArea::LayOut() {
         }
     }
     const int sw = inner.width(), sh = inner.height();
-    Picture1->resize(sw - 37, sh - 102);
-    view_->setGeometry(Picture1->contentsRect());
-    Image1->setGeometry(view_->rect());
-    Picture2->setGeometry(sw - 27, Picture2->y(), Picture2->width(), sh - 102);
-    Picture3->setGeometry(Picture3->x(), sh - 60, sw - 37, Picture3->height());
-    Picture4->move(sw - 27, sh - 60);
-    VScroll1->resize(VScroll1->width(), Picture2->height() - 2 * BoxBorder);
-    HScroll1->resize(Picture3->width() - 2 * BoxBorder, HScroll1->height());
-    Command1->move(sw - 174, sh - 31);
-    Command2->move(sw - 86, sh - 31);
+    PictureBox->resize(sw - 37, sh - 102);
+    view_->setGeometry(PictureBox->contentsRect());
+    ShotPicture->setGeometry(view_->rect());
+    VerticalBarBox->setGeometry(sw - 27, VerticalBarBox->y(), VerticalBarBox->width(), sh - 102);
+    HorizontalBarBox->setGeometry(HorizontalBarBox->x(), sh - 60, sw - 37,
+                                  HorizontalBarBox->height());
+    CornerBox->move(sw - 27, sh - 60);
+    VerticalBar->resize(VerticalBar->width(), VerticalBarBox->height() - 2 * BoxBorder);
+    HorizontalBar->resize(HorizontalBarBox->width() - 2 * BoxBorder, HorizontalBar->height());
+    SaveButton->move(sw - 174, sh - 31);
+    CancelButton->move(sw - 86, sh - 31);
 
-    VScroll1->setMinimum(0);
-    HScroll1->setMinimum(0);
-    VScroll1->setValue(0);
-    HScroll1->setValue(0);
+    VerticalBar->setMinimum(0);
+    HorizontalBar->setMinimum(0);
+    VerticalBar->setValue(0);
+    HorizontalBar->setValue(0);
     SetViewScrollMaxima();
     // A click in a trough pages by the part of the picture that is shown.
-    const QSize view = Image1->ViewSize();
-    VScroll1->setPageStep(std::max(view.height(), 1));
-    HScroll1->setPageStep(std::max(view.width(), 1));
+    const QSize view = ShotPicture->ViewSize();
+    VerticalBar->setPageStep(std::max(view.height(), 1));
+    HorizontalBar->setPageStep(std::max(view.width(), 1));
     const int line = qRound(ScrollLineStep * devicePixelRatioF());
-    VScroll1->setSingleStep(line);
-    HScroll1->setSingleStep(line);
+    VerticalBar->setSingleStep(line);
+    HorizontalBar->setSingleStep(line);
 }
 
 void frmArea::OnVScroll(int value) {
-    Image1->SetPicturePos(QPoint(Image1->PicturePos().x(), -value));
-    if (!Shape1->isHidden()) Shape1->move(Shape1->x(), selection_.top() - value);
+    ShotPicture->SetPicturePos(QPoint(ShotPicture->PicturePos().x(), -value));
+    if (!SelectionFrame->isHidden())
+        SelectionFrame->move(SelectionFrame->x(), selection_.top() - value);
 }
 
 void frmArea::OnHScroll(int value) {
-    Image1->SetPicturePos(QPoint(-value, Image1->PicturePos().y()));
-    if (!Shape1->isHidden()) Shape1->move(selection_.left() - value, Shape1->y());
+    ShotPicture->SetPicturePos(QPoint(-value, ShotPicture->PicturePos().y()));
+    if (!SelectionFrame->isHidden())
+        SelectionFrame->move(selection_.left() - value, SelectionFrame->y());
 }
 
 qint32 frmArea::GetViewX(qint32 x) const {
-    return ViewCoordinate(x, TwipsPerScreenPixelX(), HScroll1->value());
+    return ViewCoordinate(x, TwipsPerScreenPixelX(), HorizontalBar->value());
 }
 
 qint32 frmArea::GetViewY(qint32 y) const {
-    return ViewCoordinate(y, TwipsPerScreenPixelY(), VScroll1->value());
+    return ViewCoordinate(y, TwipsPerScreenPixelY(), VerticalBar->value());
 }
 
 void frmArea::PlaceSelection(qint32 left, qint32 top, qint32 x, qint32 y) {
     HandlerScope scope(handlers_);
     const QRect drawn = SelectionRect(left, top, x, y);
-    Shape1->setGeometry(drawn);
-    selection_ = drawn.translated(HScroll1->value(), VScroll1->value());
+    SelectionFrame->setGeometry(drawn);
+    selection_ = drawn.translated(HorizontalBar->value(), VerticalBar->value());
     Ui().DoEvents();
 }
 
@@ -285,31 +288,31 @@ void frmArea::Image1MouseDown(int button, double x, double y) {
     }
     if (Selecting) return;
     Selecting = true;
-    Shape1->show();
+    SelectionFrame->show();
     ViewLeft = GetViewX(CutToTwips(x));
     ViewTop = GetViewY(CutToTwips(y));
     ShotLeft = PictureCoordinate(x, TwipsPerScreenPixelX());
     ShotTop = PictureCoordinate(y, TwipsPerScreenPixelY());
     PlaceSelection(ViewLeft, ViewTop, ViewLeft, ViewTop);
-    Text1->setText(QStringLiteral("Left: ") +
-                   SignedField(PictureCoordinate(x, TwipsPerScreenPixelX())));
-    Text2->setText(QStringLiteral("Top: ") +
-                   SignedField(PictureCoordinate(y, TwipsPerScreenPixelY())));
+    LeftReadOut->setText(QStringLiteral("Left: ") +
+                         SignedField(PictureCoordinate(x, TwipsPerScreenPixelX())));
+    TopReadOut->setText(QStringLiteral("Top: ") +
+                        SignedField(PictureCoordinate(y, TwipsPerScreenPixelY())));
 }
 
 // The anchor in view-box pixels: where the press was, unless the view has
 // scrolled since, so that the selection stays on the pixel pressed on.
-qint32 frmArea::AnchorViewX() const { return ShotLeft - HScroll1->value(); }
-qint32 frmArea::AnchorViewY() const { return ShotTop - VScroll1->value(); }
+qint32 frmArea::AnchorViewX() const { return ShotLeft - HorizontalBar->value(); }
+qint32 frmArea::AnchorViewY() const { return ShotTop - VerticalBar->value(); }
 
 // The signed distance from the anchor to the pointer, shown and stored.
 void frmArea::StoreDragSize(double x, double y) {
     ShotWidth = DragDistance(PictureCoordinate(x, TwipsPerScreenPixelX()), AnchorViewX(),
-                             HScroll1->value());
+                             HorizontalBar->value());
     ShotHeight = DragDistance(PictureCoordinate(y, TwipsPerScreenPixelY()), AnchorViewY(),
-                              VScroll1->value());
-    Text3->setText(QStringLiteral("Width: ") + Plain(ShotWidth));
-    Text4->setText(QStringLiteral("Height: ") + Plain(ShotHeight));
+                              VerticalBar->value());
+    WidthReadOut->setText(QStringLiteral("Width: ") + Plain(ShotWidth));
+    HeightReadOut->setText(QStringLiteral("Height: ") + Plain(ShotHeight));
 }
 
 void frmArea::Image1MouseMove(int buttons, double x, double y) {
@@ -331,17 +334,17 @@ void frmArea::Image1MouseUp(int, double x, double y) {
         Selecting = false;
         StoreDragSize(x, y);
     }
-    Command1->setEnabled(SaveAllowed(Shape1->width(), Shape1->height()));
+    SaveButton->setEnabled(SaveAllowed(SelectionFrame->width(), SelectionFrame->height()));
 }
 
 bool frmArea::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != Image1) return QWidget::eventFilter(watched, event);
+    if (watched != ShotPicture) return QWidget::eventFilter(watched, event);
     const auto type = event->type();
     // The wheel over the picture scrolls it: up and down, or sideways for a
     // wheel that turns that way.
     if (type == QEvent::Wheel) {
         const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
-        QScrollBar *bar = std::abs(delta.x()) > std::abs(delta.y()) ? HScroll1 : VScroll1;
+        QScrollBar *bar = std::abs(delta.x()) > std::abs(delta.y()) ? HorizontalBar : VerticalBar;
         QCoreApplication::sendEvent(bar, event);
         return true;
     }
@@ -354,7 +357,7 @@ bool frmArea::eventFilter(QObject *watched, QEvent *event) {
     // pointer's device pixel, so that the handlers' division gives that pixel
     // back also where a pixel is not a whole number of twips.
     const auto *mouse = static_cast<QMouseEvent *>(event);
-    const QPoint pixel = Image1->DevicePixelOf(mouse) - Image1->PicturePos();
+    const QPoint pixel = ShotPicture->DevicePixelOf(mouse) - ShotPicture->PicturePos();
     const double x = std::ceil(pixel.x() * TwipsPerScreenPixelX());
     const double y = std::ceil(pixel.y() * TwipsPerScreenPixelY());
     if (press) {
@@ -389,11 +392,11 @@ void frmArea::RefreshAreaShot() {
     hide();
     Ui().DoEvents();
     TakeShot();
-    VScroll1->setMaximum(ScrollLimit(qint64(Image1->PictureSize().height()) - 240));
-    HScroll1->setMaximum(ScrollLimit(qint64(Image1->PictureSize().width()) - 320));
-    VScroll1->setValue(0);
-    HScroll1->setValue(0);
-    Shape1->hide();
+    VerticalBar->setMaximum(ScrollLimit(qint64(ShotPicture->PictureSize().height()) - 240));
+    HorizontalBar->setMaximum(ScrollLimit(qint64(ShotPicture->PictureSize().width()) - 320));
+    VerticalBar->setValue(0);
+    HorizontalBar->setValue(0);
+    SelectionFrame->hide();
     Ui().DoEvents();
     if (handlers_.DeletePending()) return;
     setWindowModality(Qt::NonModal);
@@ -402,7 +405,7 @@ void frmArea::RefreshAreaShot() {
 
 void frmArea::SaveRectangle() {
     HandlerScope scope(handlers_);
-    if (Shape1->isHidden()) return;
+    if (SelectionFrame->isHidden()) return;
     hide();
     Ui().DoEvents();
     const QRect area = CoveredRect(ShotLeft, ShotTop, ShotWidth, ShotHeight);

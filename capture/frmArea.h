@@ -50,12 +50,16 @@ public:
     void ShowProperties();
     void StartPaintProgram();
 
-    QLineEdit *Text1 = nullptr, *Text2 = nullptr, *Text3 = nullptr, *Text4 = nullptr;
-    QFrame *Picture1 = nullptr, *Picture2 = nullptr, *Picture3 = nullptr, *Picture4 = nullptr;
-    ShotImage *Image1 = nullptr;
-    SelectionShape *Shape1 = nullptr;
-    QScrollBar *VScroll1 = nullptr, *HScroll1 = nullptr;
-    QPushButton *Command1 = nullptr, *Command2 = nullptr;
+    // Named for their roles; each objectName is the design name (Text1 for
+    // the left read-out, Picture1, Image1, Command1 for Save, ...).
+    QLineEdit *LeftReadOut = nullptr, *TopReadOut = nullptr, *WidthReadOut = nullptr,
+              *HeightReadOut = nullptr;
+    QFrame *PictureBox = nullptr, *VerticalBarBox = nullptr, *HorizontalBarBox = nullptr,
+           *CornerBox = nullptr;
+    ShotImage *ShotPicture = nullptr;
+    SelectionShape *SelectionFrame = nullptr;
+    QScrollBar *VerticalBar = nullptr, *HorizontalBar = nullptr;
+    QPushButton *SaveButton = nullptr, *CancelButton = nullptr;
     QMenu *mnuShot = nullptr;
     QAction *mnuShotRefresh = nullptr, *mnuShotCopy = nullptr, *mnuShotSave = nullptr,
             *mnuShotStart = nullptr, *mnuShotOpen = nullptr, *mnuShotProperties = nullptr;
@@ -89,7 +93,7 @@ private:
     double TwipsPerScreenPixelX() const;
     double TwipsPerScreenPixelY() const;
 
-    QWidget *view_ = nullptr;    // the inner area of Picture1: clips the picture
+    QWidget *view_ = nullptr;    // the inner area of PictureBox: clips the picture
     QRect selection_;            // the drawn selection in picture pixels
     bool framedLayout_ = false;  // a layout ran since the window was framed
     // Counts the pointer events handled on the picture: a move whose

@@ -35,33 +35,34 @@ frmHistory::frmHistory() : QDialog(nullptr, FixedDialogFlags) {
     LeaveHotKeyToBrowserWindows(this);
     setFont(DesignFont());
 
-    Label1 = new QLabel(QStringLiteral("History contents:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    List1 = new QListWidget(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ContentsLabel = new QLabel(QStringLiteral("History contents:"), this);
+    ContentsLabel->setObjectName(QStringLiteral("Label1"));
+    EntryList = new QListWidget(this);
+    EntryList->setObjectName(QStringLiteral("List1"));
+    EntryList->setSelectionMode(QAbstractItemView::SingleSelection);
     // Every row is one line of text; this keeps a list of tens of thousands
     // of entries quick to show and scroll.
-    List1->setUniformItemSizes(true);
+    EntryList->setUniformItemSizes(true);
 
-    Command1 = MakeButton("Command1", "Add", this);
-    Command2 = MakeButton("Command2", "Edit", this);
-    Command3 = MakeButton("Command3", "Remove", this);
-    Command4 = MakeButton("Command4", "Clear All", this);
-    Command5 = MakeButton("Command5", "Properties", this);
+    AddButton = MakeButton("Command1", "Add", this);
+    EditButton = MakeButton("Command2", "Edit", this);
+    RemoveButton = MakeButton("Command3", "Remove", this);
+    ClearAllButton = MakeButton("Command4", "Clear All", this);
+    PropertiesButton = MakeButton("Command5", "Properties", this);
 
-    Frame1 = new QGroupBox(QStringLiteral("History Settings"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    lblHist = new QLabel(
-        QStringLiteral("Indicate file, where all visited site addresses will be saved:"), Frame1);
+    SettingsFrame = new QGroupBox(QStringLiteral("History Settings"), this);
+    SettingsFrame->setObjectName(QStringLiteral("Frame1"));
+    lblHist =
+        new QLabel(QStringLiteral("Indicate file, where all visited site addresses will be saved:"),
+                   SettingsFrame);
     lblHist->setObjectName(QStringLiteral("lblHist"));
-    tbHist = new QLineEdit(QStringLiteral("history.txt"), Frame1);
+    tbHist = new QLineEdit(QStringLiteral("history.txt"), SettingsFrame);
     tbHist->setObjectName(QStringLiteral("tbHist"));
-    UpdateHistory = new QCheckBox(QStringLiteral("automatically update history"), Frame1);
+    UpdateHistory = new QCheckBox(QStringLiteral("automatically update history"), SettingsFrame);
     UpdateHistory->setObjectName(QStringLiteral("UpdateHistory"));
 
-    Command6 = MakeButton("Command6", "Apply", this);
-    Command7 = MakeButton("Command7", "Cancel", this);
+    ApplyButton = MakeButton("Command6", "Apply", this);
+    CancelButton = MakeButton("Command7", "Cancel", this);
 
     // The window's size is fixed and small: the layout is kept tight so that
     // the buttons and the settings keep their natural height, and the list
@@ -71,11 +72,12 @@ frmHistory::frmHistory() : QDialog(nullptr, FixedDialogFlags) {
 
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(Spacing);
-    for (QPushButton *button : {Command1, Command2, Command3, Command4, Command5})
+    for (QPushButton *button :
+         {AddButton, EditButton, RemoveButton, ClearAllButton, PropertiesButton})
         buttons->addWidget(button);
     buttons->addStretch();
 
-    auto *frameLayout = new QVBoxLayout(Frame1);
+    auto *frameLayout = new QVBoxLayout(SettingsFrame);
     frameLayout->setContentsMargins(Margin, Spacing, Margin, Spacing);
     frameLayout->setSpacing(Spacing);
     frameLayout->addWidget(lblHist);
@@ -85,30 +87,30 @@ frmHistory::frmHistory() : QDialog(nullptr, FixedDialogFlags) {
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(Spacing);
     bottom->addStretch();
-    bottom->addWidget(Command6);
-    bottom->addWidget(Command7);
+    bottom->addWidget(ApplyButton);
+    bottom->addWidget(CancelButton);
 
     // A list box asks for more height than is left for it; it may have less.
-    List1->setMinimumHeight(List1->fontMetrics().height() * 3);
-    List1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    EntryList->setMinimumHeight(EntryList->fontMetrics().height() * 3);
+    EntryList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(Margin, Margin - 2, Margin, Margin - 2);
     grid->setHorizontalSpacing(Margin);
     grid->setVerticalSpacing(Spacing);
-    grid->addWidget(Label1, 0, 0, 1, 2);
-    grid->addWidget(List1, 1, 0);
+    grid->addWidget(ContentsLabel, 0, 0, 1, 2);
+    grid->addWidget(EntryList, 1, 0);
     grid->addLayout(buttons, 1, 1);
-    grid->addWidget(Frame1, 2, 0, 1, 2);
+    grid->addWidget(SettingsFrame, 2, 0, 1, 2);
     grid->addLayout(bottom, 3, 0, 1, 2);
     grid->setRowStretch(1, 1);
 
-    connect(Command1, &QPushButton::clicked, this, &frmHistory::AddClick);
-    connect(Command2, &QPushButton::clicked, this, &frmHistory::EditClick);
-    connect(Command3, &QPushButton::clicked, this, &frmHistory::RemoveClick);
+    connect(AddButton, &QPushButton::clicked, this, &frmHistory::AddClick);
+    connect(EditButton, &QPushButton::clicked, this, &frmHistory::EditClick);
+    connect(RemoveButton, &QPushButton::clicked, this, &frmHistory::RemoveClick);
     connect(UpdateHistory, &QCheckBox::clicked, this, &frmHistory::UpdateHistoryClick);
-    connect(Command6, &QPushButton::clicked, this, &frmHistory::ApplyClick);
-    connect(Command7, &QPushButton::clicked, this, &frmHistory::reject);
+    connect(ApplyButton, &QPushButton::clicked, this, &frmHistory::ApplyClick);
+    connect(CancelButton, &QPushButton::clicked, this, &frmHistory::reject);
 
     FixOuterSizeTwips(this, DesignWidthTwips, DesignHeightTwips);
     WindowLifetime::instance().Track(this);
@@ -118,20 +120,20 @@ void frmHistory::Load() {
     const AppState &app = App();
     UpdateHistory->setChecked(app.UpdateHistory);
     tbHist->setText(app.HistoryFile);
-    ReadHistoryFile(List1);
+    ReadHistoryFile(EntryList);
 }
 
 int frmHistory::SelectedRow() const {
-    const QList<QListWidgetItem *> selected = List1->selectedItems();
-    return selected.isEmpty() ? -1 : List1->row(selected.first());
+    const QList<QListWidgetItem *> selected = EntryList->selectedItems();
+    return selected.isEmpty() ? -1 : EntryList->row(selected.first());
 }
 
 void frmHistory::AppendEntry(const QString &entry) {
     // The list holds what an address list can hold; beyond that nothing is added.
-    if (List1->count() >= MaxAddressListEntries) return;
-    List1->addItem(entry);
+    if (EntryList->count() >= MaxAddressListEntries) return;
+    EntryList->addItem(entry);
     // The new last entry is shown, however long the list.
-    List1->scrollToBottom();
+    EntryList->scrollToBottom();
 }
 
 void frmHistory::AddClick() {
@@ -142,22 +144,22 @@ void frmHistory::AddClick() {
 
 void frmHistory::EditClick() {
     const int row = SelectedRow();
-    const QString current = row >= 0 ? List1->item(row)->text() : QString();
+    const QString current = row >= 0 ? EntryList->item(row)->text() : QString();
     const std::optional<QString> answer = Ui().InputBox(AddPrompt, EditorTitle, current);
     if (!answer) return;  // cancelled: the entry stays where it was
     // The edited entry moves to the end. Removing it first leaves room for
     // the new text in a full list.
-    if (row >= 0) delete List1->takeItem(row);
-    List1->clearSelection();
+    if (row >= 0) delete EntryList->takeItem(row);
+    EntryList->clearSelection();
     AppendEntry(*answer);
 }
 
 void frmHistory::RemoveClick() {
     const int row = SelectedRow();
     if (row < 0) return;
-    delete List1->takeItem(row);
+    delete EntryList->takeItem(row);
     // Nothing is selected afterwards, so a second click removes nothing.
-    List1->clearSelection();
+    EntryList->clearSelection();
 }
 
 void frmHistory::UpdateHistoryClick(bool checked) {
@@ -185,8 +187,8 @@ void frmHistory::ApplyClick() {
     }
     if (replaceList) {
         QStringList entries;
-        entries.reserve(List1->count());
-        for (int i = 0; i < List1->count(); ++i) entries << List1->item(i)->text();
+        entries.reserve(EntryList->count());
+        for (int i = 0; i < EntryList->count(); ++i) entries << EntryList->item(i)->text();
         ReplaceHistoryList(entries);
         SaveHistory();
     }

@@ -21,19 +21,21 @@ public:
     // before the window is shown.
     void Load();
 
-    QLabel *Label1 = nullptr;
-    QListWidget *List1 = nullptr;
-    QPushButton *Command1 = nullptr;  // Add
-    QPushButton *Command2 = nullptr;  // Edit
-    QPushButton *Command3 = nullptr;  // Remove
-    QPushButton *Command4 = nullptr;  // Clear All: does nothing
-    QPushButton *Command5 = nullptr;  // Properties: does nothing
-    QGroupBox *Frame1 = nullptr;
+    // Named for their roles; each objectName is the design name (List1,
+    // Command1 for Add, ...).
+    QLabel *ContentsLabel = nullptr;
+    QListWidget *EntryList = nullptr;
+    QPushButton *AddButton = nullptr;
+    QPushButton *EditButton = nullptr;
+    QPushButton *RemoveButton = nullptr;
+    QPushButton *ClearAllButton = nullptr;    // does nothing
+    QPushButton *PropertiesButton = nullptr;  // does nothing
+    QGroupBox *SettingsFrame = nullptr;
     QLabel *lblHist = nullptr;
     QLineEdit *tbHist = nullptr;
     QCheckBox *UpdateHistory = nullptr;
-    QPushButton *Command6 = nullptr;  // Apply
-    QPushButton *Command7 = nullptr;  // Cancel
+    QPushButton *ApplyButton = nullptr;
+    QPushButton *CancelButton = nullptr;
 
 private:
     void AddClick();

@@ -11,10 +11,11 @@
 // Sends a mouse event to the picture at a position in picture pixels.
 inline void Mouse(frmArea &area, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
                   QPoint at) {
-    const QPointF position = QPointF(at + area.Image1->PicturePos()) / area.devicePixelRatioF();
-    QMouseEvent event(type, position, area.Image1->mapToGlobal(position), button, held,
+    const QPointF position =
+        QPointF(at + area.ShotPicture->PicturePos()) / area.devicePixelRatioF();
+    QMouseEvent event(type, position, area.ShotPicture->mapToGlobal(position), button, held,
                       Qt::NoModifier);
-    QCoreApplication::sendEvent(area.Image1, &event);
+    QCoreApplication::sendEvent(area.ShotPicture, &event);
 }
 
 inline void Press(frmArea &area, Qt::MouseButton button, QPoint at) {

@@ -75,11 +75,11 @@ bool PatternShown(const PatternWindow &window) {
 // for good. A null point when it never does.
 QPoint ShownViewCorner(const frmArea &area) {
     const QPointF inWindow =
-        QPointF(area.Image1->mapTo(&area, QPoint())) * area.devicePixelRatioF();
+        QPointF(area.ShotPicture->mapTo(&area, QPoint())) * area.devicePixelRatioF();
     const QPoint offset(int(std::ceil(inWindow.x())), int(std::ceil(inWindow.y())));
-    const QPoint scroll(area.HScroll1->value(), area.VScroll1->value());
-    const QSize shown = area.Image1->ViewSize() - QSize(1, 1);
-    const QImage expected = area.Image1->Picture().copy(QRect(scroll, shown));
+    const QPoint scroll(area.HorizontalBar->value(), area.VerticalBar->value());
+    const QSize shown = area.ShotPicture->ViewSize() - QSize(1, 1);
+    const QImage expected = area.ShotPicture->Picture().copy(QRect(scroll, shown));
     QPoint corner;
     const bool placed = QTest::qWaitFor([&] {
         corner = WindowCorner(&area, true) + offset;
@@ -89,7 +89,8 @@ QPoint ShownViewCorner(const frmArea &area) {
 }
 
 QStringList ReadOuts(const frmArea &area) {
-    return {area.Text1->text(), area.Text2->text(), area.Text3->text(), area.Text4->text()};
+    return {area.LeftReadOut->text(), area.TopReadOut->text(), area.WidthReadOut->text(),
+            area.HeightReadOut->text()};
 }
 
 }  // namespace
@@ -130,13 +131,13 @@ private slots:
         const QSize screen = RootSize();
         QCOMPARE(area.windowTitle(), QString("Get Desktop Area Shot"));
         QCOMPARE(area.windowModality(), Qt::ApplicationModal);
-        QCOMPARE(area.Image1->PictureSize(), screen);
+        QCOMPARE(area.ShotPicture->PictureSize(), screen);
         QCOMPARE(ReadOuts(area),
                  QStringList({"Left: 0", "Top: 0", "Width:  " + QString::number(screen.width()),
                               "Height:  " + QString::number(screen.height())}));
-        QVERIFY(!area.Command1->isEnabled());
-        QVERIFY(area.Command2->isEnabled());
-        QVERIFY(area.Shape1->isHidden());
+        QVERIFY(!area.SaveButton->isEnabled());
+        QVERIFY(area.CancelButton->isEnabled());
+        QVERIFY(area.SelectionFrame->isHidden());
         QVERIFY(!area.mnuShotOpen->isEnabled());
         // Once framed, the window keeps its design inner size, or takes the
         // minimum outer size exactly where its frame leaves it smaller.
@@ -152,13 +153,13 @@ private slots:
                                                .arg(area.height())
                                                .arg(OuterWidthTwips(&area))
                                                .arg(OuterHeightTwips(&area))));
-        QCOMPARE(area.Picture1->size(), area.size() - QSize(37, 102));
+        QCOMPARE(area.PictureBox->size(), area.size() - QSize(37, 102));
         const QPoint offCentre =
             area.frameGeometry().center() - area.screen()->availableGeometry().center();
         QVERIFY2(offCentre.manhattanLength() <= 2,
                  qPrintable(QString("off centre by %1,%2").arg(offCentre.x()).arg(offCentre.y())));
-        QCOMPARE(area.VScroll1->maximum(), screen.height() - area.Picture1->height() + 4);
-        QCOMPARE(area.HScroll1->maximum(), screen.width() - area.Picture1->width() + 4);
+        QCOMPARE(area.VerticalBar->maximum(), screen.height() - area.PictureBox->height() + 4);
+        QCOMPARE(area.HorizontalBar->maximum(), screen.width() - area.PictureBox->width() + 4);
         // Opening again while shown keeps the same window.
         ShowAreaShot();
         QCOMPARE(AreaShotWindow(), &area);
@@ -193,12 +194,12 @@ private slots:
         QFETCH(QStringList, readOuts);
         frmArea &area = Open();
         Drag(area, from, to);
-        QVERIFY(!area.Shape1->isHidden());
-        QCOMPARE(area.Shape1->geometry(), drawn);
+        QVERIFY(!area.SelectionFrame->isHidden());
+        QCOMPARE(area.SelectionFrame->geometry(), drawn);
         QCOMPARE(ReadOuts(area), readOuts);
         QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), from);
         QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), to - from);
-        QTEST(area.Command1->isEnabled(), "saveEnabled");
+        QTEST(area.SaveButton->isEnabled(), "saveEnabled");
         QVERIFY(!area.Selecting);
     }
 
@@ -206,7 +207,7 @@ private slots:
     void selectionOutlineShowsOnAnyScreen() {
         frmArea &area = Open();
         Drag(area, QPoint(10, 10), QPoint(40, 30));
-        const QImage outline = area.Image1->grab(QRect(10, 10, 30, 20)).toImage();
+        const QImage outline = area.ShotPicture->grab(QRect(10, 10, 30, 20)).toImage();
         QSet<QRgb> top;
         for (int x = 0; x < outline.width(); ++x) top << (outline.pixel(x, 0) & 0xffffff);
         QCOMPARE(top, (QSet<QRgb>{0x000000, 0xffffff}));
@@ -217,11 +218,11 @@ private slots:
         Press(area, Qt::MiddleButton, QPoint(50, 60));
         QVERIFY(area.Selecting);
         Move(area, Qt::MiddleButton, QPoint(90, 100));
-        QCOMPARE(area.Shape1->geometry(), QRect(50, 60, 0, 0));
+        QCOMPARE(area.SelectionFrame->geometry(), QRect(50, 60, 0, 0));
         Release(area, Qt::MiddleButton, QPoint(90, 100));
         QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(40, 40));
-        QCOMPARE(area.Text3->text(), QString("Width: 40"));
-        QVERIFY(!area.Command1->isEnabled());
+        QCOMPARE(area.WidthReadOut->text(), QString("Width: 40"));
+        QVERIFY(!area.SaveButton->isEnabled());
     }
 
     void pressWhileSelectingIsIgnored() {
@@ -229,7 +230,7 @@ private slots:
         Press(area, Qt::LeftButton, QPoint(40, 40));
         Press(area, Qt::LeftButton, QPoint(100, 100));
         QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), QPoint(40, 40));
-        QCOMPARE(area.Text1->text(), QString("Left:  40"));
+        QCOMPARE(area.LeftReadOut->text(), QString("Left:  40"));
         Release(area, Qt::LeftButton, QPoint(70, 90));
         QVERIFY(!area.Selecting);
         QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(30, 50));
@@ -243,13 +244,13 @@ private slots:
         Mouse(area, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, QPoint(60, 70));
         QVERIFY(area.Selecting);
         QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), QPoint(60, 70));
-        QCOMPARE(area.Text1->text(), QString("Left:  60"));
+        QCOMPARE(area.LeftReadOut->text(), QString("Left:  60"));
         Move(area, Qt::LeftButton, QPoint(90, 80));
         Release(area, Qt::LeftButton, QPoint(90, 80));
         QVERIFY(!area.Selecting);
-        QCOMPARE(area.Shape1->geometry(), QRect(60, 70, 30, 10));
+        QCOMPARE(area.SelectionFrame->geometry(), QRect(60, 70, 30, 10));
         QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(30, 10));
-        QVERIFY(area.Command1->isEnabled());
+        QVERIFY(area.SaveButton->isEnabled());
         // A quick second right press opens the menu.
         Mouse(area, QEvent::MouseButtonDblClick, Qt::RightButton, Qt::RightButton, QPoint(60, 70));
         QTRY_VERIFY(area.mnuShot->isVisible());
@@ -281,18 +282,18 @@ private slots:
     void scrollingKeepsTheSelectionOverItsPixels() {
         frmArea &area = Open();
         Drag(area, QPoint(100, 80), QPoint(60, 120));
-        area.HScroll1->setValue(30);
-        area.VScroll1->setValue(20);
-        QCOMPARE(area.Image1->PicturePos(), QPoint(-30, -20));
-        QCOMPARE(area.Shape1->geometry(), QRect(30, 60, 40, 40));
+        area.HorizontalBar->setValue(30);
+        area.VerticalBar->setValue(20);
+        QCOMPARE(area.ShotPicture->PicturePos(), QPoint(-30, -20));
+        QCOMPARE(area.SelectionFrame->geometry(), QRect(30, 60, 40, 40));
         // A selection made while scrolled stays over the same picture pixels.
         Drag(area, QPoint(200, 150), QPoint(240, 170));
         QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), QPoint(200, 150));
-        QCOMPARE(area.Shape1->geometry(), QRect(170, 130, 40, 20));
-        QCOMPARE(area.Text3->text(), QString("Width: 40"));
-        area.HScroll1->setValue(50);
-        area.VScroll1->setValue(0);
-        QCOMPARE(area.Shape1->geometry(), QRect(150, 150, 40, 20));
+        QCOMPARE(area.SelectionFrame->geometry(), QRect(170, 130, 40, 20));
+        QCOMPARE(area.WidthReadOut->text(), QString("Width: 40"));
+        area.HorizontalBar->setValue(50);
+        area.VerticalBar->setValue(0);
+        QCOMPARE(area.SelectionFrame->geometry(), QRect(150, 150, 40, 20));
     }
 
     // Scrolled while the button is held (by the wheel, or the keys of a
@@ -301,20 +302,20 @@ private slots:
     void scrollingDuringADragKeepsTheAnchor() {
         frmArea &area = Open();
         Press(area, Qt::LeftButton, QPoint(100, 80));
-        area.HScroll1->setValue(30);
-        area.VScroll1->setValue(50);
+        area.HorizontalBar->setValue(30);
+        area.VerticalBar->setValue(50);
         Move(area, Qt::LeftButton, QPoint(160, 200));
-        QCOMPARE(area.Shape1->geometry(), QRect(70, 30, 60, 120));
+        QCOMPARE(area.SelectionFrame->geometry(), QRect(70, 30, 60, 120));
         QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(60, 120));
         Release(area, Qt::LeftButton, QPoint(160, 200));
         QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), QPoint(100, 80));
         QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(60, 120));
-        QCOMPARE(area.Text3->text(), QString("Width: 60"));
-        QCOMPARE(area.Text4->text(), QString("Height: 120"));
+        QCOMPARE(area.WidthReadOut->text(), QString("Width: 60"));
+        QCOMPARE(area.HeightReadOut->text(), QString("Height: 120"));
         // Back to the corner, the rectangle lies over the same pixels.
-        area.HScroll1->setValue(0);
-        area.VScroll1->setValue(0);
-        QCOMPARE(area.Shape1->geometry(), QRect(100, 80, 60, 120));
+        area.HorizontalBar->setValue(0);
+        area.VerticalBar->setValue(0);
+        QCOMPARE(area.SelectionFrame->geometry(), QRect(100, 80, 60, 120));
     }
 
     // The picture scrolls as any scroll view does: the wheel over it moves
@@ -324,77 +325,78 @@ private slots:
         // Laid out for its final size: a later layout would scroll back.
         QTRY_VERIFY(HasFrame(&area) && OuterWidthTwips(&area) >= 5490 &&
                     OuterHeightTwips(&area) >= 5520 &&
-                    area.Picture1->size() == area.size() - QSize(37, 102));
+                    area.PictureBox->size() == area.size() - QSize(37, 102));
         Drag(area, QPoint(100, 80), QPoint(140, 120));
         const auto wheel = [&](QPoint delta) {
             const QPointF at(50, 50);
-            QWheelEvent event(at, area.Image1->mapToGlobal(at), QPoint(), delta, Qt::NoButton,
+            QWheelEvent event(at, area.ShotPicture->mapToGlobal(at), QPoint(), delta, Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(area.Image1, &event);
+            QCoreApplication::sendEvent(area.ShotPicture, &event);
         };
         wheel(QPoint(0, -120));
-        const int down = area.VScroll1->value();
+        const int down = area.VerticalBar->value();
         QVERIFY2(down >= 20, qPrintable(QString::number(down)));
-        QCOMPARE(area.Image1->PicturePos(), QPoint(0, -down));
-        QCOMPARE(area.Shape1->geometry(), QRect(100, 80 - down, 40, 40));
+        QCOMPARE(area.ShotPicture->PicturePos(), QPoint(0, -down));
+        QCOMPARE(area.SelectionFrame->geometry(), QRect(100, 80 - down, 40, 40));
         wheel(QPoint(-120, 0));
-        QVERIFY(area.HScroll1->value() >= 20);
-        QCOMPARE(area.Image1->PicturePos().x(), -area.HScroll1->value());
+        QVERIFY(area.HorizontalBar->value() >= 20);
+        QCOMPARE(area.ShotPicture->PicturePos().x(), -area.HorizontalBar->value());
         wheel(QPoint(0, 120));
-        QCOMPARE(area.VScroll1->value(), 0);
+        QCOMPARE(area.VerticalBar->value(), 0);
 
         // A click in the trough below the thumb pages by the view's height.
-        const QWidget *view = area.Image1->parentWidget();
-        QTest::mouseClick(area.VScroll1, Qt::LeftButton, {},
-                          QPoint(area.VScroll1->width() / 2, area.VScroll1->height() - 25));
-        QCOMPARE(area.VScroll1->value(), view->height());
-        area.HScroll1->setValue(0);
-        QTest::mouseClick(area.HScroll1, Qt::LeftButton, {},
-                          QPoint(area.HScroll1->width() - 25, area.HScroll1->height() / 2));
-        QCOMPARE(area.HScroll1->value(), view->width());
+        const QWidget *view = area.ShotPicture->parentWidget();
+        QTest::mouseClick(area.VerticalBar, Qt::LeftButton, {},
+                          QPoint(area.VerticalBar->width() / 2, area.VerticalBar->height() - 25));
+        QCOMPARE(area.VerticalBar->value(), view->height());
+        area.HorizontalBar->setValue(0);
+        QTest::mouseClick(
+            area.HorizontalBar, Qt::LeftButton, {},
+            QPoint(area.HorizontalBar->width() - 25, area.HorizontalBar->height() / 2));
+        QCOMPARE(area.HorizontalBar->value(), view->width());
     }
 
     void resizeLaysOutAndHidesTheSelection() {
         frmArea &area = Open();
         Drag(area, QPoint(10, 10), QPoint(50, 50));
-        area.HScroll1->setValue(40);
-        QVERIFY(area.Command1->isEnabled());
+        area.HorizontalBar->setValue(40);
+        QVERIFY(area.SaveButton->isEnabled());
         area.resize(700, 600);
         QTRY_COMPARE(area.size(), QSize(700, 600));
-        QVERIFY(area.Shape1->isHidden());
-        QVERIFY(area.Command1->isEnabled());
-        QCOMPARE(area.HScroll1->value(), 0);
-        QCOMPARE(area.Picture1->geometry(), QRect(8, 40, 663, 498));
-        QCOMPARE(area.Picture2->geometry(), QRect(673, 40, 21, 498));
-        QCOMPARE(area.Picture3->geometry(), QRect(8, 540, 663, 21));
-        QCOMPARE(area.Picture4->geometry(), QRect(673, 540, 21, 21));
-        QCOMPARE(area.VScroll1->height(), 494);
-        QCOMPARE(area.HScroll1->width(), 659);
-        QCOMPARE(area.Command1->pos(), QPoint(526, 569));
-        QCOMPARE(area.Command2->pos(), QPoint(614, 569));
+        QVERIFY(area.SelectionFrame->isHidden());
+        QVERIFY(area.SaveButton->isEnabled());
+        QCOMPARE(area.HorizontalBar->value(), 0);
+        QCOMPARE(area.PictureBox->geometry(), QRect(8, 40, 663, 498));
+        QCOMPARE(area.VerticalBarBox->geometry(), QRect(673, 40, 21, 498));
+        QCOMPARE(area.HorizontalBarBox->geometry(), QRect(8, 540, 663, 21));
+        QCOMPARE(area.CornerBox->geometry(), QRect(673, 540, 21, 21));
+        QCOMPARE(area.VerticalBar->height(), 494);
+        QCOMPARE(area.HorizontalBar->width(), 659);
+        QCOMPARE(area.SaveButton->pos(), QPoint(526, 569));
+        QCOMPARE(area.CancelButton->pos(), QPoint(614, 569));
         const QSize screen = RootSize();
-        QCOMPARE(area.HScroll1->maximum(), screen.width() - 663 + 4);
-        QCOMPARE(area.VScroll1->maximum(), screen.height() - 498 + 4);
+        QCOMPARE(area.HorizontalBar->maximum(), screen.width() - 663 + 4);
+        QCOMPARE(area.VerticalBar->maximum(), screen.height() - 498 + 4);
         // The Save button does nothing while no rectangle is shown.
-        area.Command1->click();
+        area.SaveButton->click();
         QVERIFY(area.isVisible());
         QVERIFY(ui_->fileCalls.isEmpty());
 
         // Narrower than the minimum while tall: both sizes snap back, to the
         // fewest whole pixels that reach the minimum, and the children are
         // laid out for the size snapped to, never the one refused.
-        SizeLog picture(area.Picture1);
+        SizeLog picture(area.PictureBox);
         area.resize(200, 600);
         QTRY_COMPARE(area.frameGeometry().size(), MinimumOuterSize(area));
         QVERIFY(OuterWidthTwips(&area) >= 5490);
         QVERIFY(OuterHeightTwips(&area) >= 5520);
-        QTRY_COMPARE(area.Picture1->size(), area.size() - QSize(37, 102));
+        QTRY_COMPARE(area.PictureBox->size(), area.size() - QSize(37, 102));
         QVERIFY(!picture.sizes.isEmpty());
-        for (const QSize &size : picture.sizes) QCOMPARE(size, area.Picture1->size());
+        for (const QSize &size : picture.sizes) QCOMPARE(size, area.PictureBox->size());
         // At the smallest width the window can still be made taller.
         const QSize taller = area.size() + QSize(0, 60);
         area.resize(taller);
-        QTRY_COMPARE(area.Picture1->size(), taller - QSize(37, 102));
+        QTRY_COMPARE(area.PictureBox->size(), taller - QSize(37, 102));
         QCOMPARE(area.size(), taller);
     }
 
@@ -406,13 +408,13 @@ private slots:
         area.mnuShotRefresh->trigger();
         QVERIFY(area.isVisible());
         QCOMPARE(area.windowModality(), Qt::NonModal);
-        QVERIFY(area.Shape1->isHidden());
-        QCOMPARE(area.Text1->text(), QString("Left: 0"));
+        QVERIFY(area.SelectionFrame->isHidden());
+        QCOMPARE(area.LeftReadOut->text(), QString("Left: 0"));
         const QSize screen = RootSize();
-        QCOMPARE(area.VScroll1->maximum(), screen.height() - 240);
-        QCOMPARE(area.HScroll1->maximum(), screen.width() - 320);
+        QCOMPARE(area.VerticalBar->maximum(), screen.height() - 240);
+        QCOMPARE(area.HorizontalBar->maximum(), screen.width() - 320);
         QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(40, 40));
-        QVERIFY(area.Command1->isEnabled());
+        QVERIFY(area.SaveButton->isEnabled());
     }
 
     void propertiesShowTheSignedSize() {
@@ -439,7 +441,7 @@ private slots:
         QTRY_VERIFY(PatternShown(pattern));
         frmArea &area = Open();
         QPointer<frmArea> guard = &area;
-        QTRY_VERIFY(HasFrame(&area) && area.Picture1->size() == area.size() - QSize(37, 102));
+        QTRY_VERIFY(HasFrame(&area) && area.PictureBox->size() == area.size() - QSize(37, 102));
         const QPoint from = pattern.mapToGlobal(QPoint(50, 40)), to = from + QPoint(100, 60);
         const QPoint view = ShownViewCorner(area);
         QVERIFY(!view.isNull());
@@ -451,7 +453,7 @@ private slots:
         bool rest = false;
         ui_->onDoEvents = [&] {
             // The first move has drawn the rectangle and lets events run.
-            if (rest || !area.Selecting || area.Shape1->width() == 0) return;
+            if (rest || !area.Selecting || area.SelectionFrame->width() == 0) return;
             rest = true;
             QVERIFY(XDoToolWithEvents(
                 {"mousemove", arg(screenTo.x()), arg(screenTo.y()), "mouseup", "1"}));
@@ -463,11 +465,11 @@ private slots:
         ui_->onDoEvents = nullptr;
         QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), from);
         QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), QPoint(100, 60));
-        QCOMPARE(area.Text3->text(), QString("Width: 100"));
-        QCOMPARE(area.Text4->text(), QString("Height: 60"));
-        QVERIFY(area.Command1->isEnabled());
+        QCOMPARE(area.WidthReadOut->text(), QString("Width: 100"));
+        QCOMPARE(area.HeightReadOut->text(), QString("Height: 60"));
+        QVERIFY(area.SaveButton->isEnabled());
         ui_->fileAnswers << dir_.filePath("quick.bmp");
-        area.Command1->click();
+        area.SaveButton->click();
         QTRY_VERIFY(!guard);
         const QImage saved =
             QImage(dir_.filePath("quick.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
@@ -486,20 +488,20 @@ private slots:
         QTRY_VERIFY(PatternShown(pattern));
         frmArea &area = Open();
         QPointer<frmArea> guard = &area;
-        QTRY_VERIFY(HasFrame(&area) && area.Picture1->size() == area.size() - QSize(37, 102));
+        QTRY_VERIFY(HasFrame(&area) && area.PictureBox->size() == area.size() - QSize(37, 102));
         const QSize desktop = RootSize();
-        QCOMPARE(area.Text3->text(), "Width:  " + QString::number(desktop.width()));
-        QCOMPARE(area.Text4->text(), "Height:  " + QString::number(desktop.height()));
-        QCOMPARE(area.Image1->PictureSize(), desktop);
+        QCOMPARE(area.WidthReadOut->text(), "Width:  " + QString::number(desktop.width()));
+        QCOMPARE(area.HeightReadOut->text(), "Height:  " + QString::number(desktop.height()));
+        QCOMPARE(area.ShotPicture->PictureSize(), desktop);
 
         const QPoint from = WindowCorner(&pattern, true) + QPoint(13, 7);
         const QPoint size(71, 45);
         const QPoint to = from + size;
         // Scrolled to the window, a few pixels before the press point or as
         // far as the picture goes.
-        area.HScroll1->setValue(std::max(from.x() - 20, 0));
-        area.VScroll1->setValue(std::max(from.y() - 20, 0));
-        const QPoint scroll(area.HScroll1->value(), area.VScroll1->value());
+        area.HorizontalBar->setValue(std::max(from.x() - 20, 0));
+        area.VerticalBar->setValue(std::max(from.y() - 20, 0));
+        const QPoint scroll(area.HorizontalBar->value(), area.VerticalBar->value());
         QVERIFY(scroll.x() > 0 && from.x() >= scroll.x());
         const QPoint view = ShownViewCorner(area);
         QVERIFY2(!view.isNull(), "the picture shows the shot one to one");
@@ -509,14 +511,14 @@ private slots:
             XDoToolWithEvents({"mousemove", "--sync", arg(start.x()), arg(start.y()), "mousedown",
                                "1", "mousemove", arg(start.x() + 30), arg(start.y() + 20),
                                "mousemove", "--sync", arg(end.x()), arg(end.y()), "mouseup", "1"}));
-        QTRY_VERIFY(!area.Selecting && area.Command1->isEnabled());
+        QTRY_VERIFY(!area.Selecting && area.SaveButton->isEnabled());
         QCOMPARE(QPoint(area.ShotLeft, area.ShotTop), from);
         QCOMPARE(QPoint(area.ShotWidth, area.ShotHeight), size);
         QCOMPARE(ReadOuts(area), QStringList({"Left:  " + arg(from.x()), "Top:  " + arg(from.y()),
                                               "Width: 71", "Height: 45"}));
-        QCOMPARE(area.Shape1->geometry(), QRect(from - scroll, QSize(71, 45)));
+        QCOMPARE(area.SelectionFrame->geometry(), QRect(from - scroll, QSize(71, 45)));
         ui_->fileAnswers << dir_.filePath("drag.bmp");
-        area.Command1->click();
+        area.SaveButton->click();
         QTRY_VERIFY(!guard);
         const QImage saved =
             QImage(dir_.filePath("drag.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
@@ -530,10 +532,10 @@ private slots:
         const QList<QScreen *> screens = QGuiApplication::screens();
         if (screens.size() < 2) QSKIP("needs two monitors");
         frmArea &area = Open();
-        QTRY_VERIFY(HasFrame(&area) && area.Picture1->size() == area.size() - QSize(37, 102));
+        QTRY_VERIFY(HasFrame(&area) && area.PictureBox->size() == area.size() - QSize(37, 102));
         const auto rangeEndsAtThePicture = [&] {
-            const QSize end = area.Image1->PictureSize() - area.Image1->ViewSize();
-            return QSize(area.HScroll1->maximum(), area.VScroll1->maximum()) == end;
+            const QSize end = area.ShotPicture->PictureSize() - area.ShotPicture->ViewSize();
+            return QSize(area.HorizontalBar->maximum(), area.VerticalBar->maximum()) == end;
         };
         QVERIFY(rangeEndsAtThePicture());
         const qreal before = area.devicePixelRatioF();
@@ -556,7 +558,7 @@ private slots:
         QTemporaryDir files;
         App().ProgramDir = dir_.path() + '/';
         App().AppPath = files.path() + '/';
-        area.Command1->click();
+        area.SaveButton->click();
         QCOMPARE(ui_->fileCalls.size(), 1);
         QCOMPARE(ui_->fileCalls[0].title, QString("Save Picture As..."));
         QCOMPARE(ui_->fileCalls[0].initialDir, QDir::cleanPath(dir_.path()));
@@ -582,8 +584,8 @@ private slots:
         ShowAreaShot();
         QCOMPARE(AreaShotWindow(), &area);
         QVERIFY(area.isVisible());
-        QCOMPARE(area.Text3->text(), QString("Width: -50"));
-        QVERIFY(!area.Shape1->isHidden());
+        QCOMPARE(area.WidthReadOut->text(), QString("Width: -50"));
+        QVERIFY(!area.SelectionFrame->isHidden());
         browser->close();
         QTRY_VERIFY(!browser);
     }
@@ -599,7 +601,7 @@ private slots:
         QTRY_VERIFY(!browser);
         QVERIFY(guard);
         Drag(area, QPoint(10, 10), QPoint(40, 40));
-        area.Command1->click();
+        area.SaveButton->click();
         QCOMPARE(ui_->fileCalls.size(), 1);
         QTRY_VERIFY(!guard);
         QCOMPARE(last.count(), 1);
@@ -612,7 +614,7 @@ private slots:
         frmArea &area = Open();
         QPointer<frmArea> guard = &area;
         Drag(area, QPoint(10, 10), QPoint(40, 40));
-        area.Command1->click();
+        area.SaveButton->click();
         QVERIFY(area.isHidden());
         browser->close();
         QTRY_VERIFY(!browser);
@@ -653,7 +655,7 @@ private slots:
         Drag(area, QPoint(10, 10), QPoint(40, 40));
         bool aliveInside = false;
         ui_->onMsgBox = [&](const ScriptedUiServices::MsgCall &) {
-            area.Command2->click();
+            area.CancelButton->click();
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             aliveInside = !guard.isNull();

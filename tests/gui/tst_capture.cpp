@@ -49,6 +49,21 @@ bool SamePixels(const QImage &a, const QImage &b) {
     return true;
 }
 
+// Runs `capture` between two reads of the root's `rect` and compares what it
+// gave with them. Where something else drew meanwhile (the window manager
+// still drawing a frame or a change of focus), the two reads differ and the
+// capture is taken again.
+template <typename Capture>
+bool CapturedAsTheRoot(const QRect &rect, Capture capture) {
+    for (int tries = 0; tries < 50; ++tries) {
+        const QImage before = RootPixels(rect);
+        const QImage captured = capture();
+        if (RootPixels(rect) == before) return captured == before;
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
 quint32 Little32(const QByteArray &bytes, int at) {
     return qFromLittleEndian<quint32>(bytes.constData() + at);
 }
@@ -77,9 +92,9 @@ private slots:
         PatternWindow window(QRect(120, 140, 200, 160));
         window.show();
         QTRY_VERIFY(PatternOnScreen(window));
-        const Picture picture = CaptureScreen();
-        QCOMPARE(picture.size(), RootSize());
-        QCOMPARE(picture.pixels(), RootPixels(QRect(QPoint(), RootSize())));
+        QCOMPARE(CaptureScreen().size(), RootSize());
+        QVERIFY(CapturedAsTheRoot(QRect(QPoint(), RootSize()),
+                                  [] { return CaptureScreen().pixels(); }));
     }
 
     // Both X reads give the root's pixels, black where the rectangle leaves
@@ -207,14 +222,16 @@ private slots:
             QCOMPARE(window.screen(), QGuiApplication::screenAt(place));
             ui.useRealActiveWindow = false;
             ui.activeWindow = &window;
-            ui.fileAnswers << PathOf("form.bmp");
-            CaptureActiveWindowAndSave();
-            const QImage saved =
-                QImage(PathOf("form.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
+            const auto save = [&] {
+                ui.fileAnswers << PathOf("form.bmp");
+                CaptureActiveWindowAndSave();
+                return QImage(PathOf("form.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
+            };
             const qreal scale = window.devicePixelRatioF();
-            QCOMPARE(saved.size(), (QSizeF(201, 133) * scale).toSize() + QSize(8, 46));
+            const QSize size = (QSizeF(201, 133) * scale).toSize() + QSize(8, 46);
+            QCOMPARE(save().size(), size);
             const QRect frame = FrameRect(window.winId());
-            QCOMPARE(saved, RootPixels(QRect(frame.topLeft(), saved.size())));
+            QVERIFY(CapturedAsTheRoot(QRect(frame.topLeft(), size), save));
         }
     }
 

@@ -112,11 +112,11 @@ class HistoryWindowsTest : public QObject {
     }
 
     static void Select(frmHistory *editor, int row) {
-        QListWidgetItem *item = editor->List1->item(row);
-        editor->List1->scrollToItem(item);
-        QTest::mouseClick(editor->List1->viewport(), Qt::LeftButton, {},
-                          editor->List1->visualItemRect(item).center());
-        QCOMPARE(editor->List1->selectedItems(), QList<QListWidgetItem *>{item});
+        QListWidgetItem *item = editor->EntryList->item(row);
+        editor->EntryList->scrollToItem(item);
+        QTest::mouseClick(editor->EntryList->viewport(), Qt::LeftButton, {},
+                          editor->EntryList->visualItemRect(item).center());
+        QCOMPARE(editor->EntryList->selectedItems(), QList<QListWidgetItem *>{item});
     }
 
 private slots:
@@ -259,20 +259,23 @@ private slots:
         QVERIFY(!(editor.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(editor.parentWidget(), nullptr);
         const QList<QPair<QPushButton *, QString>> buttons = {
-            {editor.Command1, "Add"},        {editor.Command2, "Edit"},
-            {editor.Command3, "Remove"},     {editor.Command4, "Clear All"},
-            {editor.Command5, "Properties"}, {editor.Command6, "Apply"},
-            {editor.Command7, "Cancel"}};
+            {editor.AddButton, "Add"},
+            {editor.EditButton, "Edit"},
+            {editor.RemoveButton, "Remove"},
+            {editor.ClearAllButton, "Clear All"},
+            {editor.PropertiesButton, "Properties"},
+            {editor.ApplyButton, "Apply"},
+            {editor.CancelButton, "Cancel"}};
         for (const auto &[button, caption] : buttons) QCOMPARE(button->text(), caption);
-        QCOMPARE(editor.Label1->text(), QStringLiteral("History contents:"));
-        QCOMPARE(editor.Frame1->title(), QStringLiteral("History Settings"));
+        QCOMPARE(editor.ContentsLabel->text(), QStringLiteral("History contents:"));
+        QCOMPARE(editor.SettingsFrame->title(), QStringLiteral("History Settings"));
         QCOMPARE(editor.lblHist->text(),
                  QStringLiteral("Indicate file, where all visited site addresses will be saved:"));
         QCOMPARE(editor.tbHist->text(), QStringLiteral("history.txt"));
         QCOMPARE(editor.UpdateHistory->text(), QStringLiteral("automatically update history"));
         QVERIFY(!editor.UpdateHistory->isChecked());
-        QCOMPARE(editor.List1->selectionMode(), QAbstractItemView::SingleSelection);
-        QVERIFY(!editor.List1->isSortingEnabled());
+        QCOMPARE(editor.EntryList->selectionMode(), QAbstractItemView::SingleSelection);
+        QVERIFY(!editor.EntryList->isSortingEnabled());
 
         // Shown: the outer size, centred; every control whole and inside
         // the window, the list box taking the room that is left.
@@ -284,9 +287,9 @@ private slots:
         const QPoint centre = editor.screen()->availableGeometry().center();
         QTRY_VERIFY((editor.frameGeometry().center() - centre).manhattanLength() <= 2);
         for (QWidget *control : std::initializer_list<QWidget *>{
-                 editor.Label1, editor.Command1, editor.Command2, editor.Command3, editor.Command4,
-                 editor.Command5, editor.lblHist, editor.tbHist, editor.UpdateHistory,
-                 editor.Command6, editor.Command7}) {
+                 editor.ContentsLabel, editor.AddButton, editor.EditButton, editor.RemoveButton,
+                 editor.ClearAllButton, editor.PropertiesButton, editor.lblHist, editor.tbHist,
+                 editor.UpdateHistory, editor.ApplyButton, editor.CancelButton}) {
             QVERIFY2(control->height() >= control->sizeHint().height(),
                      qPrintable(control->objectName()));
             QVERIFY2(control->width() >= control->minimumSizeHint().width(),
@@ -294,7 +297,7 @@ private slots:
             const QRect place(control->mapTo(&editor, QPoint()), control->size());
             QVERIFY2(editor.rect().contains(place), qPrintable(control->objectName()));
         }
-        QVERIFY(editor.List1->height() >= 3 * editor.List1->fontMetrics().height());
+        QVERIFY(editor.EntryList->height() >= 3 * editor.EntryList->fontMetrics().height());
     }
 
     void editorLoadsTheFileNotTheList() {
@@ -306,7 +309,7 @@ private slots:
         QVERIFY(editor);
         QVERIFY(editor->UpdateHistory->isChecked());
         QCOMPARE(editor->tbHist->text(), QStringLiteral("history.txt"));
-        QCOMPARE(ListEntries(editor->List1), fileEntries_);
+        QCOMPARE(ListEntries(editor->EntryList), fileEntries_);
         QCOMPARE(ui.msgCalls.size(), 0);  // no W1 while loading
 
         // A short name is read like any other. A missing file: R2, and Yes
@@ -317,7 +320,7 @@ private slots:
         QVERIFY(PlaceFile(App().AppPath + "h.tx", "[Webvane History]\r\nshort\r\n"));
         editor = OpenEditor();
         QVERIFY(!editor->UpdateHistory->isChecked());
-        QCOMPARE(ListEntries(editor->List1), QStringList{"short"});
+        QCOMPARE(ListEntries(editor->EntryList), QStringList{"short"});
         QCOMPARE(ui.msgCalls.size(), 0);
         editor.reset();
         App().HistoryFile = QStringLiteral("new-history.txt");
@@ -326,7 +329,7 @@ private slots:
         QCOMPARE(Texts(ui), QStringList{"The history file specified in Webvane settings file is "
                                         "not found! Do you want to create it?"});
         QCOMPARE(Content(QStringLiteral("new-history.txt")), HistoryBytes({}));
-        QCOMPARE(editor->List1->count(), 0);
+        QCOMPARE(editor->EntryList->count(), 0);
     }
 
     void addAndEdit() {
@@ -335,8 +338,8 @@ private slots:
         auto editor = OpenEditor();
         // Add: the answer, an empty answer, a cancelled box.
         ui.inputAnswers << QString("http://added.example/") << QString("") << std::nullopt;
-        for (int i = 0; i < 3; ++i) QTest::mouseClick(editor->Command1, Qt::LeftButton);
-        QCOMPARE(ListEntries(editor->List1),
+        for (int i = 0; i < 3; ++i) QTest::mouseClick(editor->AddButton, Qt::LeftButton);
+        QCOMPARE(ListEntries(editor->EntryList),
                  (fileEntries_ + QStringList{"http://added.example/", ""}));
         QCOMPARE(ui.inputCalls.size(), 3);
         for (const auto &call : ui.inputCalls) {
@@ -349,7 +352,7 @@ private slots:
         ui.inputCalls.clear();
         Select(editor.get(), 2);
         ui.inputAnswers << QString("http://edited.example/");
-        QTest::mouseClick(editor->Command2, Qt::LeftButton);
+        QTest::mouseClick(editor->EditButton, Qt::LeftButton);
         QCOMPARE(ui.inputCalls.size(), 1);
         QCOMPARE(ui.inputCalls[0].defaultText, fileEntries_[2]);
         QCOMPARE(ui.inputCalls[0].prompt, AddPrompt);
@@ -359,26 +362,27 @@ private slots:
         expected << "http://added.example/"
                  << ""
                  << "http://edited.example/";
-        QCOMPARE(ListEntries(editor->List1), expected);
+        QCOMPARE(ListEntries(editor->EntryList), expected);
 
         // A cancelled edit changes nothing; a confirmed empty answer replaces.
         Select(editor.get(), 0);
         ui.inputAnswers << std::nullopt;
-        QTest::mouseClick(editor->Command2, Qt::LeftButton);
-        QCOMPARE(ListEntries(editor->List1), expected);
+        QTest::mouseClick(editor->EditButton, Qt::LeftButton);
+        QCOMPARE(ListEntries(editor->EntryList), expected);
         ui.inputAnswers << QString("");
-        QTest::mouseClick(editor->Command2, Qt::LeftButton);
+        QTest::mouseClick(editor->EditButton, Qt::LeftButton);
         expected.removeAt(0);
         expected << "";
-        QCOMPARE(ListEntries(editor->List1), expected);
+        QCOMPARE(ListEntries(editor->EntryList), expected);
 
         // Nothing selected: Edit appends the answer, with no default text.
-        QVERIFY(editor->List1->selectedItems().isEmpty());
+        QVERIFY(editor->EntryList->selectedItems().isEmpty());
         ui.inputCalls.clear();
         ui.inputAnswers << QString("http://appended.example/");
-        QTest::mouseClick(editor->Command2, Qt::LeftButton);
+        QTest::mouseClick(editor->EditButton, Qt::LeftButton);
         QCOMPARE(ui.inputCalls[0].defaultText, QString());
-        QCOMPARE(ListEntries(editor->List1), expected + QStringList{"http://appended.example/"});
+        QCOMPARE(ListEntries(editor->EntryList),
+                 expected + QStringList{"http://appended.example/"});
         QCOMPARE(ui.msgCalls.size(), 0);
     }
 
@@ -398,8 +402,8 @@ private slots:
         auto editor = OpenEditor();
         QCOMPARE(editor->tbHist->text(), name);
         ui.inputAnswers << typed;
-        QTest::mouseClick(editor->Command1, Qt::LeftButton);
-        QTest::mouseClick(editor->Command6, Qt::LeftButton);
+        QTest::mouseClick(editor->AddButton, Qt::LeftButton);
+        QTest::mouseClick(editor->ApplyButton, Qt::LeftButton);
         const QByteArray saved =
             "[Webvane History]\r\nhttp://\xe4\xbe\x8b\xe3\x81\x88.jp/\xc3\xbc\r\n"
             "na\xc3\xafve \xe4\xbe\x8b\xe3\x81\x88\r\n";
@@ -430,19 +434,19 @@ private slots:
         StartMainWindow();
         auto editor = OpenEditor();
         const auto lastShown = [&] {
-            QListWidget *list = editor->List1;
+            QListWidget *list = editor->EntryList;
             const QRect last = list->visualItemRect(list->item(list->count() - 1));
             return list->viewport()->rect().contains(last);
         };
         QVERIFY(!lastShown());
         ui.inputAnswers << QString("http://added.example/");
-        QTest::mouseClick(editor->Command1, Qt::LeftButton);
+        QTest::mouseClick(editor->AddButton, Qt::LeftButton);
         QVERIFY(lastShown());
-        editor->List1->scrollToTop();
+        editor->EntryList->scrollToTop();
         Select(editor.get(), 0);
         ui.inputAnswers << QString("http://edited.example/");
-        QTest::mouseClick(editor->Command2, Qt::LeftButton);
-        QCOMPARE(ListEntries(editor->List1).last(), QString("http://edited.example/"));
+        QTest::mouseClick(editor->EditButton, Qt::LeftButton);
+        QCOMPARE(ListEntries(editor->EntryList).last(), QString("http://edited.example/"));
         QVERIFY(lastShown());
     }
 
@@ -451,21 +455,21 @@ private slots:
         StartMainWindow();
         auto editor = OpenEditor();
         // Nothing selected: nothing happens.
-        QTest::mouseClick(editor->Command3, Qt::LeftButton);
-        QCOMPARE(ListEntries(editor->List1), fileEntries_);
+        QTest::mouseClick(editor->RemoveButton, Qt::LeftButton);
+        QCOMPARE(ListEntries(editor->EntryList), fileEntries_);
         Select(editor.get(), 1);
-        QTest::mouseClick(editor->Command3, Qt::LeftButton);
+        QTest::mouseClick(editor->RemoveButton, Qt::LeftButton);
         QStringList expected = fileEntries_;
         expected.removeAt(1);
-        QCOMPARE(ListEntries(editor->List1), expected);
+        QCOMPARE(ListEntries(editor->EntryList), expected);
         // The removed entry leaves no selection behind.
-        QTest::mouseClick(editor->Command3, Qt::LeftButton);
-        QCOMPARE(ListEntries(editor->List1), expected);
+        QTest::mouseClick(editor->RemoveButton, Qt::LeftButton);
+        QCOMPARE(ListEntries(editor->EntryList), expected);
 
         Select(editor.get(), 0);
-        QTest::mouseClick(editor->Command4, Qt::LeftButton);
-        QTest::mouseClick(editor->Command5, Qt::LeftButton);
-        QCOMPARE(ListEntries(editor->List1), expected);
+        QTest::mouseClick(editor->ClearAllButton, Qt::LeftButton);
+        QTest::mouseClick(editor->PropertiesButton, Qt::LeftButton);
+        QCOMPARE(ListEntries(editor->EntryList), expected);
         QVERIFY(editor->isVisible());
         QCOMPARE(ui.msgCalls.size(), 0);
         QCOMPARE(ui.inputCalls.size(), 0);
@@ -494,7 +498,7 @@ private slots:
 
         // Cancel: the setting, the list and the file stay as they were.
         const QStringList list = MainList();
-        QTest::mouseClick(editor->Command7, Qt::LeftButton);
+        QTest::mouseClick(editor->CancelButton, Qt::LeftButton);
         QVERIFY(!editor->isVisible());
         QCOMPARE(editor->result(), int(QDialog::Rejected));
         QVERIFY(App().UpdateHistory);
@@ -520,9 +524,9 @@ private slots:
         const QByteArray settings = Content(QStringLiteral("webvane2.ini"));
         auto editor = OpenEditor();
         Select(editor.get(), 0);
-        QTest::mouseClick(editor->Command3, Qt::LeftButton);
+        QTest::mouseClick(editor->RemoveButton, Qt::LeftButton);
         ui.inputAnswers << QString("http://added.example/");
-        QTest::mouseClick(editor->Command1, Qt::LeftButton);
+        QTest::mouseClick(editor->AddButton, Qt::LeftButton);
         editor->tbHist->setText(QStringLiteral("Other History.txt"));
         QTest::mouseClick(editor->UpdateHistory, Qt::LeftButton, {},
                           QPoint(6, editor->UpdateHistory->height() / 2));
@@ -531,7 +535,7 @@ private slots:
         if (titleBar)
             editor->close();
         else
-            QTest::mouseClick(editor->Command7, Qt::LeftButton);
+            QTest::mouseClick(editor->CancelButton, Qt::LeftButton);
 
         QVERIFY(!editor->isVisible());
         QCOMPARE(editor->result(), int(QDialog::Rejected));
@@ -584,7 +588,7 @@ private slots:
         const QStringList before = MainList();
         auto editor = OpenEditor();
         Select(editor.get(), 0);
-        QTest::mouseClick(editor->Command3, Qt::LeftButton);
+        QTest::mouseClick(editor->RemoveButton, Qt::LeftButton);
         const QStringList edited = fileEntries_.mid(1);
         WriteFile(QStringLiteral("Other History.txt"), file);
         editor->tbHist->setText(QStringLiteral("Other History.txt"));
@@ -593,7 +597,7 @@ private slots:
         ui.msgCalls.clear();
         ui.msgAnswers << answers;
 
-        QTest::mouseClick(editor->Command6, Qt::LeftButton);
+        QTest::mouseClick(editor->ApplyButton, Qt::LeftButton);
 
         QCOMPARE(Texts(ui), boxes);
         for (const auto &call : ui.msgCalls) {
@@ -634,9 +638,9 @@ private slots:
             sawEditor = true;
             ownerless = !editor->parentWidget();
             modal = editor->isModal();
-            shown = ListEntries(editor->List1);
-            editor->Command1->click();
-            editor->Command6->click();
+            shown = ListEntries(editor->EntryList);
+            editor->AddButton->click();
+            editor->ApplyButton->click();
             if (editor->isVisible()) editor->reject();
         });
         extra->Action("mnuEditHistory")->trigger();
@@ -661,8 +665,8 @@ private slots:
         // next unload keeps them there.
         auto editor = OpenEditor();
         Select(editor.get(), 4);
-        QTest::mouseClick(editor->Command3, Qt::LeftButton);
-        QTest::mouseClick(editor->Command6, Qt::LeftButton);
+        QTest::mouseClick(editor->RemoveButton, Qt::LeftButton);
+        QTest::mouseClick(editor->ApplyButton, Qt::LeftButton);
         QVERIFY(!editor->isVisible());
         const QByteArray applied = HistoryBytes(fileEntries_.mid(0, 4));
         QCOMPARE(Content(QStringLiteral("history.txt")), applied);

@@ -4,10 +4,10 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QPushButton>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -77,15 +77,18 @@ class PageRequestsTest : public QObject {
     // it has drawn the page: the click is repeated until the page has seen
     // one.
     static QWidget *ClickPage(frmMain *window, QPoint point) {
-        QWidget *input = window->wbBrowser()->view()->focusProxy();
-        if (!input || !ActivateWindow(WindowId(window))) return nullptr;
-        RunScript(PageOf(window),
+        return ClickView(window->wbBrowser()->view(), point);
+    }
+    static QWidget *ClickView(QWebEngineView *view, QPoint point) {
+        QWidget *input = view->focusProxy();
+        if (!input || !ActivateWindow(WindowId(view->window()))) return nullptr;
+        RunScript(view->page(),
                   "window.clicks = 0; document.addEventListener('mousedown',"
                   " function () { ++window.clicks; }, true)");
         for (int tries = 0; tries < 60; ++tries) {
             QTest::mouseClick(input, Qt::LeftButton, {}, point);
             if (QTest::qWaitFor(
-                    [&] { return RunScript(PageOf(window), "window.clicks").toInt() > 0; }, 500))
+                    [&] { return RunScript(view->page(), "window.clicks").toInt() > 0; }, 500))
                 return input;
         }
         return nullptr;
@@ -218,6 +221,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             QDir::home().entryList({".webvane-download-*"}, QDir::Files | QDir::Hidden),
             QStringList(), kWait);
+    }
+
+    // The leave question is recognised by the engine's own sentence: a page
+    // of the engine alone, asked to leave a page that holds what was typed,
+    // asks exactly the sentence the program looks for. An engine that words
+    // it otherwise fails here.
+    void engineAsksTheRecognisedLeaveSentence() {
+        class RecordingPage : public QWebEnginePage {
+        public:
+            QStringList asked;
+
+        protected:
+            bool javaScriptConfirm(const QUrl &, const QString &msg) override {
+                asked << msg;
+                return true;
+            }
+        };
+        QWebEngineView view;
+        auto *page = new RecordingPage;
+        page->setParent(&view);
+        view.setPage(page);
+        view.resize(320, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+        page->load(QUrl("http://" + server_.Address() + "/web/leave.html"));
+        QVERIFY(finished.wait(kWait));
+        QWidget *input = ClickView(&view, {40, 40});
+        QVERIFY(input);
+        QTest::keyClicks(input, "typed");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            RunScript(page, "document.getElementById('text').value").toString(),
+            QStringLiteral("typed"), kWait);
+        page->load(QUrl("http://" + server_.Address() + "/web/page1.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->asked.size(), 1, kWait);
+        QCOMPARE(page->asked.first(), EngineLeaveQuestion());
     }
 
     // A page that holds what was typed into it asks before its window

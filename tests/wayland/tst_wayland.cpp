@@ -231,7 +231,7 @@ private slots:
         QPointer<frmArea> area = AreaShotWindow();
         QVERIFY(area);
         QVERIFY(QTest::qWaitForWindowExposed(area));
-        QVERIFY(SameColours(area->Image1->Picture(), before));
+        QVERIFY(SameColours(area->ShotPicture->Picture(), before));
 
         Drag(*area, QPoint(30, 20), QPoint(230, 170));
         ui_->fileAnswers.enqueue(PathOf("area.bmp"));

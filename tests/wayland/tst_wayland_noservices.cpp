@@ -58,7 +58,7 @@ private slots:
         ShowAreaShot();
         QPointer<frmArea> area = AreaShotWindow();
         QVERIFY(area);
-        QVERIFY(area->Image1->Picture().isNull());
+        QVERIFY(area->ShotPicture->Picture().isNull());
         area->close();
         QTRY_VERIFY(!area);
     }
