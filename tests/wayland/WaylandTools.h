@@ -26,6 +26,7 @@ struct SwayView {
     QString title;
     QRect place;
     bool focused = false;
+    QString appId;  // the Wayland app id; empty for an X11 window
 };
 
 // The windows sway shows now.
@@ -42,7 +43,7 @@ inline QList<SwayView> SwayViews() {
             views.append({node.value("name").toString(),
                           QRect(r.value("x").toInt(), r.value("y").toInt(),
                                 r.value("width").toInt(), r.value("height").toInt()),
-                          node.value("focused").toBool()});
+                          node.value("focused").toBool(), node.value("app_id").toString()});
         }
         for (const char *key : {"nodes", "floating_nodes"}) {
             for (const QJsonValue child : node.value(key).toArray()) nodes << child.toObject();

@@ -95,6 +95,15 @@ private slots:
         program_.waitForFinished(20000);
     }
 
+    // The window's app id is the desktop entry's id, by which panels find
+    // the program's name and icon.
+    void appIdIsTheDesktopEntryId() {
+        QString appId;
+        for (const SwayView &view : SwayViews())
+            if (view.focused) appId = view.appId;
+        QCOMPARE(appId, QStringLiteral("io.github.webvane.webvane"));
+    }
+
     void screenKeySavesWhatTheCompositorShows() {
         QList<QImage> shots;
         QImage saved;
