@@ -18,6 +18,12 @@ QString CommandLineAddress(const QString &argument, const QString &workingDir) {
 
 }  // namespace
 
+bool RunsScript(const QString &address) {
+    return QUrl::fromUserInput(address.trimmed())
+               .scheme()
+               .compare(QLatin1String("javascript"), Qt::CaseInsensitive) == 0;
+}
+
 QStringList TakeAddresses(int &argc, char **argv, const QString &workingDir) {
     QStringList addresses;
     int kept = 1;
@@ -29,7 +35,9 @@ QStringList TakeAddresses(int &argc, char **argv, const QString &workingDir) {
             continue;
         }
         if (optionsEnded || argument[0] != '-') {
-            addresses << CommandLineAddress(QString::fromLocal8Bit(argument), workingDir);
+            const QString address =
+                CommandLineAddress(QString::fromLocal8Bit(argument), workingDir);
+            if (!RunsScript(address)) addresses << address;
             continue;
         }
         argv[kept++] = argv[i];

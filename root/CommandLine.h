@@ -9,5 +9,10 @@
 // engine, which reads the command line as its own options, never sees an
 // address (a file named "--something" stays an address). A relative path
 // of a file that exists in `workingDir` becomes that file's address; any
-// other text stays as typed.
+// other text stays as typed. A script address ("javascript:…") is left out:
+// loaded, it would run in whatever page the window shows.
 QStringList TakeAddresses(int &argc, char **argv, const QString &workingDir);
+
+// Whether an address from outside the program (its command line, another
+// start) runs a script in the page shown rather than loading a page.
+bool RunsScript(const QString &address);

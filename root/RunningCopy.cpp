@@ -10,6 +10,7 @@
 #include <QDBusReply>
 
 #include "app/Log.h"
+#include "root/CommandLine.h"
 
 namespace {
 
@@ -81,5 +82,7 @@ void RunningCopy::Open(const QStringList &addresses, const QDBusMessage &message
                                           QStringLiteral("Not a start of this user")));
         return;
     }
-    emit HandedOver(addresses);
+    QStringList pages = addresses;
+    pages.removeIf(&RunsScript);
+    emit HandedOver(pages);
 }

@@ -26,6 +26,9 @@ private slots:
         QTest::newRow("after -- every argument is an address")
             << QStringList{"--", "--renderer-cmd-prefix=evil", "-x", "--"}
             << QStringList{"--renderer-cmd-prefix=evil", "-x", "--"} << QStringList{};
+        QTest::newRow("script addresses are left out")
+            << QStringList{"javascript:alert(1)", " JavaScript:x", "b.example"}
+            << QStringList{"b.example"} << QStringList{};
         QTest::newRow("missing file stays as typed")
             << QStringList{"no-such-file.html"} << QStringList{"no-such-file.html"}
             << QStringList{};
