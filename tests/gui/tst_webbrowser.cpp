@@ -336,6 +336,10 @@ private slots:
         QCOMPARE(RunScript(page(), "getComputedStyle(document.body).backgroundColor").toString(),
                  QStringLiteral("rgb(10, 120, 30)"));
         QCOMPARE(RunScript(page(), "picture.complete && picture.naturalWidth").toInt(), 7);
+        // Drawn: the red picture in the corner, the page's colour beside it.
+        QTRY_VERIFY_WITH_TIMEOUT(browser->view()->grab().toImage().pixel(3, 2) == qRgb(255, 0, 0),
+                                 kWait);
+        QCOMPARE(browser->view()->grab().toImage().pixel(100, 100), qRgb(10, 120, 30));
     }
 
     // The same on a local file page and on a page from the local server;
