@@ -56,6 +56,13 @@ RunningCopy::Start RunningCopy::ClaimOrHandOver(const QString &programDir,
             instance = copy;
             return Start::First;
         }
+        // A bus that lets no name be held leaves every start on its own.
+        if (!claim.isValid()) {
+            qCWarning(WebvaneLog) << "the session bus refused the name:" << claim.error().message();
+            bus.unregisterObject(ObjectPath);
+            delete copy;
+            return Start::First;
+        }
         QDBusMessage call =
             QDBusMessage::createMethodCall(name, ObjectPath, Interface, QStringLiteral("Open"));
         call << addresses;

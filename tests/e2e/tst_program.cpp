@@ -224,6 +224,21 @@ private slots:
                  (QStringList{"history.txt", "webvane", "webvane2.ini"}));
     }
 
+    // On a session bus that lets no program hold a name, every start runs on
+    // its own.
+    void runsWhereTheBusHoldsNoName() {
+        SessionBus bus(SessionBus::User::This, WEBVANE_FIXTURES "/bus-owning-no-names.conf");
+        QVERIFY(bus.IsRunning());
+        QTemporaryDir dir;
+        QProcess program;
+        program.setProcessEnvironment(bus.Environment());
+        QVERIFY(Start(dir, program, {Page()}));
+        QCOMPARE(WaitForWindows(QStringLiteral("^Page One - Webvane$")).size(), 1);
+        QCOMPARE(program.state(), QProcess::Running);
+        program.kill();
+        program.waitForFinished();
+    }
+
     // Asked to end by the system, the program closes its windows as a person
     // would: the history of this run and the settings are saved.
     void endsLikeClosedWhenAskedByTheSystem_data() {

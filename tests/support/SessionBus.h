@@ -15,12 +15,15 @@
 class SessionBus {
 public:
     enum class User { This, Ordinary };
-    explicit SessionBus(User user = User::This) {
+    // `config`: a bus configuration file of its own instead of the session
+    // bus's standard one.
+    explicit SessionBus(User user = User::This, const QString &config = QString()) {
         if (!dir_.isValid()) return;
         if (user == User::Ordinary && ::geteuid() == 0 &&
             ::chown(qPrintable(dir_.path()), OrdinaryUid, OrdinaryUid) != 0)
             return;
-        const QStringList arguments{"--session", "--nofork", "--print-address",
+        const QStringList arguments{config.isEmpty() ? "--session" : "--config-file=" + config,
+                                    "--nofork", "--print-address",
                                     "--address=unix:path=" + dir_.filePath(QStringLiteral("bus"))};
         if (user == User::Ordinary) {
             RunAsOrdinaryUser(daemon_, QStringLiteral("dbus-daemon"), arguments);

@@ -27,6 +27,7 @@ struct SwayView {
     QRect place;
     bool focused = false;
     QString appId;  // the Wayland app id; empty for an X11 window
+    qint64 pid = 0;
 };
 
 // The windows sway shows now.
@@ -43,7 +44,8 @@ inline QList<SwayView> SwayViews() {
             views.append({node.value("name").toString(),
                           QRect(r.value("x").toInt(), r.value("y").toInt(),
                                 r.value("width").toInt(), r.value("height").toInt()),
-                          node.value("focused").toBool(), node.value("app_id").toString()});
+                          node.value("focused").toBool(), node.value("app_id").toString(),
+                          node.value("pid").toInteger()});
         }
         for (const char *key : {"nodes", "floating_nodes"}) {
             for (const QJsonValue child : node.value(key).toArray()) nodes << child.toObject();

@@ -98,10 +98,10 @@ private slots:
     // The window's app id is the desktop entry's id, by which panels find
     // the program's name and icon.
     void appIdIsTheDesktopEntryId() {
-        QString appId;
+        QStringList appIds;
         for (const SwayView &view : SwayViews())
-            if (view.focused) appId = view.appId;
-        QCOMPARE(appId, QStringLiteral("io.github.webvane.webvane"));
+            if (view.pid == program_.processId()) appIds << view.appId;
+        QCOMPARE(appIds, QStringList{"io.github.webvane.webvane"});
     }
 
     void screenKeySavesWhatTheCompositorShows() {
