@@ -14,10 +14,14 @@ bool TakesNewFiles(const QString &dir) {
     return probe.open();
 }
 
+QString ConfigurationDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Webvane/");
+}
+
 QString FilesDirectory(const QString &executableDir) {
     if (TakesNewFiles(executableDir)) return executableDir;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                           QStringLiteral("/Webvane/");
+    const QString config = ConfigurationDirectory();
     // Without a configuration directory the files beside the executable are
     // still read, although they cannot be saved.
     return QDir().mkpath(config) ? config : executableDir;
@@ -29,7 +33,10 @@ void PrepareFile(const QString &executableDir, const QString &filesDir, const QS
     RemoveLeftoverSaves(target);
     if (filesDir == executableDir || QFileInfo::exists(target)) return;
     QFile source(executableDir + name);
-    if (QFileInfo(source).isDir() || !source.open(QIODevice::ReadOnly)) return;
+    // Only a regular file is copied: a FIFO would wait for a writer.
+    if (!QFileInfo::exists(source.fileName()) ||
+        !NotRegularFileReason(source.fileName()).isEmpty() || !source.open(QIODevice::ReadOnly))
+        return;
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError) return;
     // Through a new file, so a copy cut short never takes the name.

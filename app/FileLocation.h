@@ -6,6 +6,10 @@
 // (unnamed where the file system allows, so that nothing can be left).
 bool TakesNewFiles(const QString &dir);
 
+// The user's configuration directory for the program's files,
+// $XDG_CONFIG_HOME/Webvane/ (~/.config/Webvane/ by default).
+QString ConfigurationDirectory();
+
 // The directory of the settings and history files, ending in "/": the
 // executable's directory when it takes new files (a save replaces a file
 // through a new one beside it); otherwise the user's configuration

@@ -4,6 +4,10 @@
 
 // The settings file beside the executable.
 inline constexpr char SettingsFileName[] = "webvane2.ini";
+// A settings file that does not read as the program's own (another program's
+// file under that name, a text, a link to either) keeps its bytes: before the
+// first save it is moved to its name with this suffix (then "-2", "-3", ...).
+inline constexpr char KeptSettingsSuffix[] = ".unknown";
 
 QString SettingsFilePath();
 
@@ -12,7 +16,7 @@ QString SettingsFilePath();
 void LoadSettings();
 
 // Rewrites the whole settings file from the shared state and the main
-// window's two toolbar check marks. Failures are silent.
+// window's two toolbar check marks; a failure is told (TellNotSaved).
 void SaveSettings();
 
 // What one settings item does to the state; exposed for tests.

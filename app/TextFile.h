@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFileInfo>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <optional>
 
 // Error numbers of the text-file service that callers test.
@@ -76,24 +78,57 @@ bool IsReadOnlyFile(const QFileInfo &info);
 // The error number of a file that cannot be opened or read at `path`.
 int FileErrorFor(const QString &path, bool forWriting);
 
-// Length of the file at `path`, or the error number when it has none.
+// Length of the file at `path`, or the error number when it has none: also
+// for a FIFO, a device or a directory, which are never read.
 struct FileLengthResult {
     int error = FileError::None;
     qint64 length = 0;
 };
 FileLengthResult FileLength(const QString &path);
 
+// The system's words for an errno value ("No space left on device").
+QString SystemReason(int systemError);
+// Why what stands at `path` (through a link) is not a regular file ("It is
+// a named pipe (FIFO), not a file"); empty for a regular file or nothing.
+QString NotRegularFileReason(const QString &path);
+
+// Why a write failed, for the person: the system's reason, or the
+// program's when it refused the write itself.
+struct WriteFailure {
+    int systemError = 0;  // errno, or 0 when the program refused
+    QString reason;
+    bool noNewFile = false;  // the directory would not take the new file
+};
+
+// What a save does with a symbolic link at its path: replaces the file it
+// leads to, or puts the new file in the link's own place. A link that leads
+// nowhere is always replaced itself.
+enum class Links { WriteThrough, Replace };
+
 // Replaces the file at `path` with `bytes` atomically: the bytes go into a
 // new file beside it, which then takes its place. Whenever the process dies
-// and whatever fails, the file holds its old content or the new one. A
-// directory that takes no new files makes the write fail. Returns the error
-// number, or FileError::None.
-int WriteFileAtomically(const QString &path, const QByteArray &bytes);
+// and whatever fails, the file holds its old content or the new one. Only a
+// regular file is replaced: a FIFO, a device or a directory is refused, and
+// so is a read-only file. A directory that takes no new files makes the
+// write fail. Returns the error number, or FileError::None; `failure` takes
+// the reason.
+int WriteFileAtomically(const QString &path, const QByteArray &bytes,
+                        WriteFailure *failure = nullptr, Links links = Links::WriteThrough);
+
+// As WriteFileAtomically; but where the directory takes no new files, an
+// existing file the user may write is written in place, so that its old
+// content comes back whenever the write fails (only a kill in the middle
+// of that write can leave it mixed).
+int WriteFileKeepingOld(const QString &path, std::initializer_list<QByteArrayView> parts,
+                        WriteFailure *failure = nullptr);
 
 // Removes the new files of saves of `path` that never took its place (the
 // process was killed in between).
 void RemoveLeftoverSaves(const QString &path);
 
+// The bytes of `lines`, each encoded by EncodeText and followed by CR LF.
+QByteArray TextLinesBytes(const QStringList &lines);
 // Writes `lines`, each encoded by EncodeText and followed by CR LF, with
 // WriteFileAtomically.
-int WriteTextLines(const QString &path, const QStringList &lines);
+int WriteTextLines(const QString &path, const QStringList &lines, WriteFailure *failure = nullptr,
+                   Links links = Links::WriteThrough);

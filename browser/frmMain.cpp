@@ -31,6 +31,7 @@
 #include "browser/ImageList.h"
 #include "browser/Navigation.h"
 #include "browser/PageQuestions.h"
+#include "browser/ShortTextDelegate.h"
 #include "browser/WebBrowser.h"
 #include "browser/WindowRegistry.h"
 #include "browser/frmDownloads.h"
@@ -87,6 +88,10 @@ frmMain::frmMain() {
     cAddress_->setInsertPolicy(QComboBox::NoInsert);
     cAddress_->setDuplicatesEnabled(true);
     cAddress_->setMaxCount(MaxAddressListEntries);
+    // A huge entry is shown shortened, and the box takes its width from the
+    // window, never from the length of its entries.
+    cAddress_->setItemDelegate(new ShortTextDelegate(cAddress_));
+    cAddress_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cAddress_->setFixedHeight(AddressBarDesignHeight);
     // An address can be far longer than the 32767 characters a text box
     // takes by default; cut there, it would lead elsewhere.

@@ -4,7 +4,8 @@
 #include <QDir>
 
 #include "app/AppState.h"
-#include "app/Log.h"
+#include "app/FailureNotices.h"
+#include "app/TextFile.h"
 #include "app/UiServices.h"
 #include "browser/frmMain.h"
 #include "capture/CaptureState.h"
@@ -70,7 +71,8 @@ FileDialogRequest SavePictureRequest() {
 bool SavePictureAs(const Picture &picture, QWidget *owner) {
     const QString fileName = Ui().ShowFileDialog(SavePictureRequest(), owner);
     if (fileName.isEmpty()) return false;
-    if (!picture.SaveAsBitmap(fileName)) qCWarning(WebvaneLog) << "bitmap not saved to" << fileName;
+    if (WriteFailure failure; !picture.SaveAsBitmap(fileName, &failure))
+        TellNotSaved(NotSaved::Picture, fileName, failure);
     Ui().DoEvents();
     return true;
 }

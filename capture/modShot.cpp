@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtEndian>
@@ -72,34 +70,23 @@ QByteArray BitmapHeaders(const QImage &image) {
 
 }  // namespace
 
-bool ReplaceFileContents(const QString &path, std::initializer_list<QByteArrayView> parts) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || info.isDir() || (info.exists() && IsReadOnlyFile(info))) return false;
-    // Written in place, as one write of the bytes: its mode and links stay,
-    // and it works in any directory that holds a file the user may write.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return false;
-    for (const QByteArrayView part : parts) {
-        if (file.write(part.data(), part.size()) != part.size()) return false;
-    }
-    return true;
-}
-
 Picture::Picture(QImage pixels) : pixels_(std::move(pixels)) {}
 
-bool Picture::SaveAsBitmap(const QString &path) const {
-    if (pixels_.isNull()) return false;
+bool Picture::SaveAsBitmap(const QString &path, WriteFailure *failure) const {
+    const auto refused = [failure](const char *reason) {
+        if (failure) *failure = WriteFailure{0, QString::fromLatin1(reason), false};
+        return false;
+    };
+    if (pixels_.isNull()) return refused("No picture could be taken of the screen");
     QImage rgb = pixels_.convertToFormat(QImage::Format_RGB32);
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN
     // The file holds each pixel as blue, green, red, unused.
     rgb = std::move(rgb).rgbSwapped().convertToFormat(QImage::Format_RGBX8888);
 #endif
     const QByteArray headers = BitmapHeaders(rgb);
-    if (headers.isEmpty()) return false;
-    return ReplaceFileContents(
-        path, {headers,
-               QByteArrayView(reinterpret_cast<const char *>(rgb.constBits()), rgb.sizeInBytes())});
+    if (headers.isEmpty()) return refused("The picture is too large for a bitmap file");
+    const QByteArrayView pixels(reinterpret_cast<const char *>(rgb.constBits()), rgb.sizeInBytes());
+    return WriteFileKeepingOld(path, {headers, pixels}, failure) == FileError::None;
 }
 
 void Picture::PutOnClipboard() const {

@@ -1,17 +1,11 @@
 #pragma once
 
-#include <QByteArrayView>
 #include <QImage>
 #include <QRect>
 #include <QString>
-#include <initializer_list>
 
 class QWidget;
-
-// Replaces the contents of the file at `path` (made when missing) with
-// `parts`, one after the other; a protected file is left as it is. False
-// when the file cannot be written.
-bool ReplaceFileContents(const QString &path, std::initializer_list<QByteArrayView> parts);
+struct WriteFailure;
 
 // A captured picture. It owns its pixels, one per device pixel of the
 // screen. Copies share the pixels; the last one frees them.
@@ -27,9 +21,10 @@ public:
     QSize size() const { return pixels_.size(); }
     const QImage &pixels() const { return pixels_; }
 
-    // Writes a Windows bitmap file over any file of that name, in place.
-    // False when it could not be written whole.
-    bool SaveAsBitmap(const QString &path) const;
+    // Writes a Windows bitmap file in place of any file of that name, whole
+    // or not at all (WriteFileKeepingOld). False, with the reason in
+    // `failure`, when it was not written.
+    bool SaveAsBitmap(const QString &path, WriteFailure *failure = nullptr) const;
     // Puts the picture on the clipboard as an image.
     void PutOnClipboard() const;
 

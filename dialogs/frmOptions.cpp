@@ -279,8 +279,8 @@ void frmOptions::ApplyClick() {
         case HistoryProbe::Usable:
             break;
         case HistoryProbe::Missing:
-            // A file that cannot be created is not reported; the window
-            // closes all the same.
+            // A file that cannot be created is told; the window closes all
+            // the same.
             if (AskCreateHistoryFile()) (void)CreateEmptyHistoryFile();
             break;
     }

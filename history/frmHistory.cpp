@@ -16,6 +16,7 @@
 #include "app/UiServices.h"
 #include "app/WindowLifetime.h"
 #include "browser/Navigation.h"
+#include "browser/ShortTextDelegate.h"
 #include "history/modHistory.h"
 #include "tray/KeyState.h"
 
@@ -43,6 +44,7 @@ frmHistory::frmHistory() : QDialog(nullptr, FixedDialogFlags) {
     // Every row is one line of text; this keeps a list of tens of thousands
     // of entries quick to show and scroll.
     EntryList->setUniformItemSizes(true);
+    EntryList->setItemDelegate(new ShortTextDelegate(EntryList));
 
     AddButton = MakeButton("Command1", "Add", this);
     EditButton = MakeButton("Command2", "Edit", this);

@@ -2,9 +2,13 @@
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QListWidget>
+#include <cerrno>
 
 #include "app/AppState.h"
+#include "app/FailureNotices.h"
+#include "app/Log.h"
 #include "app/TextFile.h"
 #include "app/UiServices.h"
 #include "browser/Navigation.h"
@@ -131,7 +135,7 @@ void ReportReadFailure(const HistoryRead &read) {
             Ui().MsgBox(QStringLiteral("The history file specified in Webvane settings file is not "
                                        "found! Do you want to create it?"),
                         FileTitle, MsgButtons::YesNo);
-        // A file that cannot be created is not reported: the list stays empty.
+        // The list stays empty; a file that cannot be created is told.
         if (answer == MsgAnswer::Yes) CreateEmptyHistoryFile();
     } else if (read.error != FileError::None) {
         Ui().MsgBox(QStringLiteral("Error #") + QString::number(read.error) +
@@ -156,14 +160,23 @@ void SetAddressList(QComboBox *list, const QStringList &entries) {
     list->setEditText(address);
 }
 
-int WriteHistoryFile(const QStringList &entries) {
+int WriteHistoryFile(const QStringList &entries, WriteFailure *failure) {
     QStringList lines;
     lines.reserve(entries.size() + 1);
     lines << QLatin1String(HistoryHeader);
     lines << entries;
     if (HistoryFilePath() == History().HistoryTailPath) lines << History().HistoryTail;
-    return WriteTextLines(HistoryFilePath(), lines);
+    return WriteTextLines(HistoryFilePath(), lines, failure);
 }
+
+// Writes the history file, and tells the person when that fails.
+void WriteHistoryFileOrTell(const QStringList &entries) {
+    if (WriteFailure failure; WriteHistoryFile(entries, &failure) != FileError::None)
+        TellNotSaved(NotSaved::History, HistoryFilePath(), failure);
+}
+
+const QString MissingQuestion =
+    QStringLiteral("Webvane history file does not exist! Do you want to create it?");
 
 }  // namespace
 
@@ -205,7 +218,11 @@ HistoryProbe ProbeHistoryFile() {
 
 int CreateEmptyHistoryFile() {
     if (HistoryFilePath() == History().HistoryTailPath) History().HistoryTail.clear();
-    return WriteTextLines(HistoryFilePath(), {QLatin1String(HistoryHeader)});
+    WriteFailure failure;
+    const int error = WriteTextLines(HistoryFilePath(), {QLatin1String(HistoryHeader)}, &failure);
+    if (error != FileError::None)
+        TellNotSaved(NotSaved::NewHistoryFile, HistoryFilePath(), failure);
+    return error;
 }
 
 void SaveHistory() {
@@ -215,23 +232,43 @@ void SaveHistory() {
     if (frmMain *window = Registry().MainWindow)
         history.LastAddressList = AddressListEntries(window->cAddress());
     if (!history.LastAddressList) return;
+    // No history file is named (the default settings): there is nothing to
+    // create it under, so nothing is asked either.
+    if (App().HistoryFile.isEmpty()) {
+        qCWarning(WebvaneLog) << "history not saved: no history file is named";
+        return;
+    }
     // A copy: a message box below lets other handlers run.
     const QStringList entries = *history.LastAddressList;
+    const QString path = HistoryFilePath();
     switch (ProbeHistoryFile()) {
         case HistoryProbe::Foreign:
-            ShowForeignHistoryFileMessage();
+            if (MayAsk(QStringLiteral("the history file %1 is not a history file").arg(path)))
+                ShowForeignHistoryFileMessage();
             return;
         case HistoryProbe::Usable:
-            if (WriteHistoryFile(entries) == FileError::None) return;
-            break;
+            WriteHistoryFileOrTell(entries);
+            return;
         case HistoryProbe::Missing:
             break;
     }
-    const MsgAnswer answer = Ui().MsgBox(
-        QStringLiteral("Webvane history file does not exist! Do you want to create it?"),
-        QStringLiteral("Webvane: Saving History..."), MsgButtons::YesNo);
-    // The second attempt ignores its failure; the old file is intact then.
-    if (answer == MsgAnswer::Yes) WriteHistoryFile(entries);
+    // Something stands there that cannot be read (a FIFO, a directory, a
+    // file without read rights): it is not missing, and it is never written.
+    if (QFileInfo::exists(path)) {
+        const QString reason = NotRegularFileReason(path);
+        TellNotSaved(NotSaved::History, path,
+                     WriteFailure{reason.isEmpty() ? EACCES : 0,
+                                  reason.isEmpty() ? QStringLiteral("The file cannot be read: ") +
+                                                         SystemReason(EACCES)
+                                                   : reason,
+                                  false});
+        return;
+    }
+    // Nobody to answer: the history is saved as a Yes would have it.
+    if (!MayAsk(MissingQuestion) ||
+        Ui().MsgBox(MissingQuestion, QStringLiteral("Webvane: Saving History..."),
+                    MsgButtons::YesNo) == MsgAnswer::Yes)
+        WriteHistoryFileOrTell(entries);
 }
 
 QStringList AddressListEntries(const QComboBox *list) { return MirrorOf(list)->Texts(); }

@@ -31,14 +31,15 @@ void ReadHistoryFile(QComboBox *list);
 void ReadHistoryFile(QListWidget *list);
 
 // Writes the history list to the history file, replacing it atomically,
-// unless the file is of another kind.
+// unless the file is of another kind; without a question while nobody is
+// there to answer (Unattended). A failure is told.
 void SaveHistory();
 
 // Whether the history file may be written; never changes it.
 HistoryProbe ProbeHistoryFile();
 
 // Replaces the history file with one holding only the header line; the
-// error number, or FileError::None.
+// error number, or FileError::None. A failure is told (TellNotSaved).
 int CreateEmptyHistoryFile();
 
 // The entries of an address list, first to last.

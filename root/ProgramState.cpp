@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/AppState.h"
+#include "app/FailureNotices.h"
 #include "app/Installed.h"
 #include "app/QtUiServices.h"
 #include "app/TextFile.h"
@@ -42,6 +43,7 @@ private:
 struct ProgramState::Parts {
     Owned<AppState> app;
     Owned<ReadTexts> texts;
+    Owned<FailureNoticeState> notices;
     Owned<QtUiServices> ui;
     Owned<WindowLifetime> lifetime;
     Owned<BrowserServices> browser;
@@ -57,6 +59,7 @@ struct ProgramState::Parts {
     void ResetState() {
         *app = {};
         *texts = {};
+        *notices = {};
         *pageQuestions = {};
         *zooms = {};
         *windows = {};

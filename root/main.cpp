@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <csignal>
 
 #include "app/EndSignals.h"
 #include "app/FontWarmUp.h"
@@ -15,6 +16,10 @@
 #include "tray/modHotKey.h"
 
 int main(int argc, char **argv) {
+    // A write past a file-size limit (ulimit -f) fails as on a full disk and
+    // is told as such; by default the signal would end the program at once,
+    // with the run's settings and history unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
     FontWarmUp fonts;
     QCoreApplication::setApplicationName(QStringLiteral("Webvane"));
     PrepareWebEngine();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/AppState.h"
+#include "app/FailureNotices.h"
 #include "app/UiServices.h"
 #include "app/WindowState.h"
 #include "browser/Downloads.h"
@@ -187,8 +188,10 @@ void HotKeyTick(frmMain *window) {
     if (IsHotKeyDown() || pressed) {
         window->wbBrowser()->Stop();
         if (const std::optional<WindowAction> action = HotKeyAction(status)) {
-            // The emergency exit: no page is asked whether it may be left.
+            // The emergency exit: no page is asked whether it may be left,
+            // and the windows' saves ask nothing.
             NoLeaveQuestions quiet;
+            Unattended nobodyAsked;
             VisitExtraWindows(*action);
             ApplyWindowAction(window, *action);
             // Nor whether the downloads may go: none leaves a part behind.
@@ -235,8 +238,10 @@ void TrayCloseClick(frmMain *window) {
 }
 
 void CloseEveryWindow() {
-    // The session ends: no page is asked whether it may be left.
+    // The session ends: no page is asked whether it may be left, and the
+    // windows' saves ask nothing.
     NoLeaveQuestions quiet;
+    Unattended nobodyAsked;
     if (frmMain *main = Registry().MainWindow; main && !main->IsUnloaded())
         TrayCloseClick(main);
     else

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QtEndian>
 
 #include "tests/support/Files.h"
 #include "tests/support/TestMain.h"
@@ -47,6 +48,15 @@ const QByteArray NewSettings =
     "HistoryFile = history.txt\r\nUpdateHistory = False\r\nHotKey = 27\r\n"
     "HotKeyStatus = 2\r\nNewWindow = 1\r\n";
 const QByteArray OldHistory = HistoryLines("[webvane history]", "\n");
+// The bitmap a round's screen capture is saved over.
+const QByteArray OldBitmap(30000, 'o');
+
+// Whether `bytes` are a whole bitmap file: the size its header gives.
+bool IsWholeBitmap(const QByteArray &bytes) {
+    if (bytes.size() < 54 || !bytes.startsWith("BM")) return false;
+    const auto *size = reinterpret_cast<const uchar *>(bytes.constData() + 2);
+    return qFromLittleEndian<quint32>(size) == quint32(bytes.size());
+}
 const QByteArray NewHistory = HistoryLines("[Webvane History]", "\r\n");
 
 // How the rounds in one directory ended.
@@ -54,6 +64,7 @@ struct Tally {
     int rounds = 0;
     int settingsNew = 0;
     int historyNew = 0;
+    int bitmapNew = 0;
     int damaged = 0;   // a file neither old nor new, or the originals changed
     int cutSaves = 0;  // rounds killed between a save's new file and its rename
     int strays = 0;    // any other file beside them, or a cut save's file kept
@@ -67,12 +78,12 @@ QStringList Entries(const QString &dir) {
 
 }  // namespace
 
-// The built program, run as an ordinary user with a long history, is asked
-// to end by a signal and killed a few milliseconds later, as at a logout:
-// each time both files are either as they were or as the program saves
-// them. A kill between a save's new file and its rename leaves that hidden
-// file; the next start removes it, and nothing else is ever left beside them.
-// WEBVANE_KILL_ROUNDS sets the rounds in each directory (12 when unset).
+// The built program, run as an ordinary user with a long history, saves a
+// screen capture over a bitmap and is at once asked to end by a signal and
+// killed a few milliseconds later, as at a logout: each time the three files
+// are either as they were or as the program saves them. A kill between a save's new file and its
+// rename leaves that hidden file; the next start removes it, and nothing else is ever left beside
+// them. WEBVANE_KILL_ROUNDS sets the rounds in each directory (12 when unset).
 class KillTest : public QObject {
     Q_OBJECT
 
@@ -103,8 +114,8 @@ class KillTest : public QObject {
         return env;
     }
 
-    // One round: start, wait for the main window, run `whileShown`, end by a
-    // signal, kill.
+    // One round: start, wait for the main window, run `whileShown` with its
+    // id, end by a signal, kill.
     template <typename Check>
     static bool RunRound(const QString &program, const QProcessEnvironment &env, Check whileShown) {
         QProcess process;
@@ -116,10 +127,10 @@ class KillTest : public QObject {
         process.start();
         if (!process.waitForStarted()) return false;
         const QString pid = QString::number(process.processId());
-        const bool shown =
-            !WaitForWindowsWith({"--pid", pid, "--name", "Webvane$"}, 60000).isEmpty();
+        const QStringList windows = WaitForWindowsWith({"--pid", pid, "--name", "Webvane$"}, 60000);
+        const bool shown = !windows.isEmpty();
         if (shown)
-            whileShown();
+            whileShown(windows.first());
         else
             qWarning("windows of the program: %s",
                      qPrintable(XDoTool({"search", "--pid", pid, "getwindowname", "%@"})));
@@ -139,7 +150,17 @@ class KillTest : public QObject {
         const QProcessEnvironment env = ProgramEnvironment(home);
         const QStringList expected = closed ? QStringList{"history.txt", "webvane2.ini"}
                                             : QStringList{"history.txt", "webvane", "webvane2.ini"};
+        // The pictures go to a directory of the user's own.
+        const QString shots = home + "shots/";
+        const QString shot = shots + "shot.bmp";
+        QDir().mkpath(shots);
+        OwnToProgramUser(shots);
         for (int round = 0; round < Rounds(); ++round) {
+            if (!PlaceOwned(shot, OldBitmap)) {
+                qWarning("round %d: the bitmap could not be placed", round);
+                ++tally.damaged;
+                break;
+            }
             if (!closed || round > 0) {
                 if (!PlaceOwned(filesDir + "webvane2.ini", OldSettings) ||
                     !PlaceOwned(filesDir + "history.txt", OldHistory)) {
@@ -148,13 +169,29 @@ class KillTest : public QObject {
                     break;
                 }
             }
-            // Started, the program has removed what a cut save left.
-            const auto noStrays = [&] {
-                if (Entries(filesDir) == expected) return;
-                qWarning("round %d, running: %s", round, qPrintable(Entries(filesDir).join(", ")));
-                ++tally.strays;
+            // Started, the program has removed what a cut save left. The
+            // screen is then saved over the bitmap, and the end comes as
+            // that save runs.
+            const auto saveAShot = [&](const QString &window) {
+                if (Entries(filesDir) != expected) {
+                    qWarning("round %d, running: %s", round,
+                             qPrintable(Entries(filesDir).join(", ")));
+                    ++tally.strays;
+                }
+                if (!ActivateWindow(window)) return;
+                XDoTool({"key", "--clearmodifiers", "ctrl+F8"});
+                const QString dialog = QStringLiteral("^Save Picture As\\.\\.\\.$");
+                if (WaitForWindows(dialog).isEmpty()) return;
+                XDoTool({"type", "--delay", "2", shot});
+                XDoTool({"key", "Return"});
+                // The dialog goes just before the picture is written.
+                (void)QTest::qWaitFor(
+                    [&] {
+                        return XDoTool({"search", "--name", dialog}).isEmpty();
+                    },
+                    10000);
             };
-            if (!RunRound(programDir + "webvane", env, noStrays)) {
+            if (!RunRound(programDir + "webvane", env, saveAShot)) {
                 qWarning("round %d: the main window did not show", round);
                 ++tally.damaged;
                 break;
@@ -162,22 +199,27 @@ class KillTest : public QObject {
             ++tally.rounds;
             const QByteArray settings = FileContent(filesDir + "webvane2.ini");
             const QByteArray history = FileContent(filesDir + "history.txt");
+            const QByteArray bitmap = FileContent(shot);
             const bool settingsWhole = settings == OldSettings || settings == NewSettings;
             const bool historyWhole = history == OldHistory || history == NewHistory;
-            if (!settingsWhole || !historyWhole) {
-                qWarning("round %d: settings %lld bytes, history %lld bytes", round,
-                         qint64(settings.size()), qint64(history.size()));
+            const bool bitmapWhole = bitmap == OldBitmap || IsWholeBitmap(bitmap);
+            if (!settingsWhole || !historyWhole || !bitmapWhole) {
+                qWarning("round %d: settings %lld bytes, history %lld bytes, bitmap %lld bytes",
+                         round, qint64(settings.size()), qint64(history.size()),
+                         qint64(bitmap.size()));
                 ++tally.damaged;
             }
             tally.settingsNew += settings == NewSettings;
             tally.historyNew += history == NewHistory;
+            tally.bitmapNew += bitmap != OldBitmap;
             QStringList left = Entries(filesDir);
             static const QRegularExpression cutSave(
                 QStringLiteral("^\\.(webvane2\\.ini|history\\.txt)\\.webvane-save-[0-9a-z]+$"));
             const qsizetype cut =
                 left.removeIf([](const QString &name) { return cutSave.match(name).hasMatch(); });
             tally.cutSaves += cut > 0;
-            if (left != expected) {
+            // A bitmap's new file is made unnamed here: a kill leaves none.
+            if (left != expected || Entries(shots) != QStringList{"shot.bmp"}) {
                 qWarning("round %d: %s", round, qPrintable(left.join(", ")));
                 ++tally.strays;
             }
@@ -196,10 +238,11 @@ class KillTest : public QObject {
 
     static void Report(const char *where, const Tally &tally) {
         qInfo(
-            "%s: %d rounds; settings new %d, old %d; history new %d, old %d; damaged %d; "
-            "cut saves %d, all removed at the next start: %s; other files %d",
+            "%s: %d rounds; settings new %d, old %d; history new %d, old %d; bitmap new %d, "
+            "old %d; damaged %d; cut saves %d, all removed at the next start: %s; other files %d",
             where, tally.rounds, tally.settingsNew, tally.rounds - tally.settingsNew,
-            tally.historyNew, tally.rounds - tally.historyNew, tally.damaged, tally.cutSaves,
+            tally.historyNew, tally.rounds - tally.historyNew, tally.bitmapNew,
+            tally.rounds - tally.bitmapNew, tally.damaged, tally.cutSaves,
             tally.strays == 0 ? "yes" : "no", tally.strays);
     }
 

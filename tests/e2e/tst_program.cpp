@@ -1,6 +1,7 @@
 #include <signal.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -90,12 +91,9 @@ private slots:
         QCOMPARE(windows.size(), 1);
         QVERIFY(!QFile::exists(dir.filePath("webvane2.ini")));
         // The window manager's close action is what the close box does. With
-        // no history file named, saving the history asks whether to create
-        // one; No writes nothing.
+        // no history file named there is no history to save, and nothing is
+        // asked: the program ends at once.
         Key(windows[0], QStringLiteral("alt+F4"));
-        const QStringList question = WaitForWindows(QStringLiteral("^Webvane: Saving History...$"));
-        QCOMPARE(question.size(), 1);
-        Key(question[0], QStringLiteral("alt+n"));
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(Read(dir.filePath("webvane2.ini")),
@@ -245,6 +243,33 @@ private slots:
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    // An end signal waits for nobody: with the default settings it ends
+    // with them saved, and a history file gone since the start is created
+    // again without the question a close would ask.
+    void anEndSignalAsksNothing() {
+        for (const bool named : {false, true}) {
+            QTemporaryDir dir;
+            QProcess program;
+            if (named) {
+                QVERIFY(Write(dir.filePath("webvane2.ini"), "HistoryFile = history.txt\r\n"));
+                QVERIFY(Write(dir.filePath("history.txt"), "[Webvane History]\r\na\r\n"));
+            }
+            QVERIFY(Start(dir, program));
+            QCOMPARE(WaitForWindows(QStringLiteral("Webvane$")).size(), 1);
+            if (named) QVERIFY(QFile::remove(dir.filePath("history.txt")));
+            QElapsedTimer ended;
+            ended.start();
+            QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+            QVERIFY(program.waitForFinished(20000));
+            qInfo("ended %lld ms after SIGTERM", qint64(ended.elapsed()));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QVERIFY(Read(dir.filePath("webvane2.ini")).startsWith("[Webvane2 Settings]\r\n"));
+            if (named)
+                QCOMPARE(Read(dir.filePath("history.txt")),
+                         QByteArray("[Webvane History]\r\na\r\n"));
+        }
     }
 
     void endsLikeClosedWhenAskedByTheSystem() {

@@ -47,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // What the program writes it reads back silently.
     const qsizetype boxes = ui.msgCalls.size();
     SaveSettings();
+    // A file that does not read as the settings keeps its bytes beside them.
+    const QString kept = SettingsFilePath() + QLatin1String(KeptSettingsSuffix);
+    if (QFile::exists(kept)) {
+        FUZZ_CHECK(ReadFuzzFile(kept) == FuzzBytes(data, size));
+        QFile::remove(kept);
+    }
     StartReading();
     LoadSettings();
     FUZZ_CHECK(ui.msgCalls.size() == boxes);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/AppState.h"
+#include "app/TextFile.h"
 #include "browser/frmMain.h"
 #include "capture/CaptureCommands.h"
 #include "capture/ScreenGrab.h"
@@ -335,18 +336,24 @@ private slots:
         }
     }
 
-    void unwritableBitmapIsOnlyLogged() {
+    // A picture not saved is told in one box, with the file and the
+    // reason, and logged.
+    void unwritableBitmapIsTold() {
         ScriptedUiServices ui;
         QImage pixels(4, 4, QImage::Format_RGB32);
         pixels.fill(Qt::red);
         const QString path = PathOf("no/such/dir/shot.bmp");
         const WebvaneLogOn log;
         QTest::ignoreMessage(
-            QtWarningMsg, QRegularExpression("^bitmap not saved to \".*/no/such/dir/shot.bmp\"$"));
+            QtWarningMsg, QRegularExpression("^picture not saved to \".*/no/such/dir/shot.bmp\""));
         ui.fileAnswers.enqueue(path);
         QVERIFY(SavePictureAs(Picture(pixels), nullptr));
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(ui.msgCalls.size(), 0);
+        QCOMPARE(ui.msgCalls.size(), 1);
+        QCOMPARE(ui.msgCalls[0].title, QStringLiteral("Webvane: Picture Not Saved"));
+        QCOMPARE(ui.msgCalls[0].text,
+                 "The picture was not saved to\n" + path + "\n\n" + SystemReason(ENOENT) + ".");
+        QCOMPARE(ui.msgCalls[0].icon, MsgIcon::Critical);
     }
 
     void cancelledDialogWritesNothing() {

@@ -17,6 +17,7 @@
 #include "browser/ExtraWindows.h"
 #include "browser/Navigation.h"
 #include "browser/WindowRegistry.h"
+#include "browser/ShortTextDelegate.h"
 #include "browser/frmMain.h"
 #include "history/frmHistory.h"
 #include "history/modHistory.h"
@@ -161,6 +162,32 @@ private slots:
         // Unloading writes the list back without cutting off the rest.
         Unload(Registry().MainWindow);
         QCOMPARE(Content(QStringLiteral("history.txt")), HistoryBytes(many));
+    }
+
+    // A history entry of 50 MB on one line: the address list and the
+    // editor's list open at once, showing it shortened; the file keeps it
+    // whole.
+    void aHugeEntryIsShownShortened() {
+        const QString huge = "http://huge.example/?" + QString(50 << 20, QLatin1Char('x'));
+        const QStringList entries{"http://a.example/", huge, "http://b.example/"};
+        WriteFile(QStringLiteral("history.txt"), HistoryBytes(entries));
+        ScriptedUiServices ui;
+        frmMain *window = StartMainWindow();
+        QComboBox *list = window->cAddress();
+        list->showPopup();
+        QTRY_VERIFY(list->view()->isVisible());
+        const QFontMetrics metrics(list->view()->font());
+        const int shortWidth = metrics.horizontalAdvance(ShortTextDelegate::Shortened(huge)) + 100;
+        QVERIFY(list->view()->sizeHintForColumn(0) < shortWidth);
+        list->hidePopup();
+        QCOMPARE(MainList(), entries);
+        const auto editor = OpenEditor();
+        QVERIFY(editor->EntryList->sizeHintForColumn(0) < shortWidth);
+        QCOMPARE(editor->EntryList->item(1)->text(), huge);
+        editor->close();
+        Unload(window);
+        QCOMPARE(Content(QStringLiteral("history.txt")), HistoryBytes(entries));
+        QCOMPARE(ui.msgCalls.size(), 0);
     }
 
     void startupWithAForeignFileThenUnloadKeepsIt() {

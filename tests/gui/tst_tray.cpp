@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 
 #include "app/AppState.h"
+#include "app/Settings.h"
 #include "browser/ExtraWindows.h"
 #include "browser/WebBrowser.h"
 #include "browser/WindowRegistry.h"
@@ -176,6 +177,9 @@ private slots:
         if (status == 2 && !QSystemTrayIcon::isSystemTrayAvailable())
             QSKIP("hiding needs a notification area");
         App().HotKeyStatus = status;
+        // The unload saves without a question: a history file named but
+        // missing is created, not asked about.
+        App().HistoryFile = QStringLiteral("history.txt");
         LoadWindows(3);
         Focus(main_);
         const QStringList order{"1", "2", "3", "M"};
@@ -189,6 +193,9 @@ private slots:
             for (const QPointer<frmMain> &window : extra_) QVERIFY(!window);
             QCOMPARE(TrayIcons().size(), 1);
             QVERIFY(TrayIcons().first()->isVisible());
+            QCOMPARE(ui_->msgCalls.size(), 0);
+            QVERIFY(QFile::exists(dir_.filePath("history.txt")));
+            QVERIFY(QFile::exists(SettingsFilePath()));
         } else {
             QVERIFY(main_);
             for (const QPointer<frmMain> &window : extra_) QVERIFY(window);

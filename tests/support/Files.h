@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -16,21 +17,27 @@
 // two stand-ins for tables of cases.
 inline const QByteArray NoFile = "<no file>";
 inline const QByteArray Directory = "<directory>";
+inline const QByteArray Fifo = "<fifo>";
 
 // Puts `content` at `path` in place of whatever was there: a file with those
-// bytes, a directory (Directory) or nothing (NoFile).
+// bytes, a directory (Directory), a FIFO (Fifo) or nothing (NoFile).
 inline bool PlaceFile(const QString &path, const QByteArray &content) {
     QFileInfo(path).isDir() ? void(QDir(path).removeRecursively()) : void(QFile::remove(path));
     if (content == NoFile) return true;
     if (content == Directory) return QDir().mkpath(path);
     QDir().mkpath(QFileInfo(path).absolutePath());
+    if (content == Fifo) return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-// What is at `path`: the file's bytes, Directory or NoFile.
+// What is at `path`: the file's bytes, Directory, Fifo or NoFile; never
+// waits on a FIFO.
 inline QByteArray FileContent(const QString &path) {
     if (QFileInfo(path).isDir()) return Directory;
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode))
+        return Fifo;
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : NoFile;
 }

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/TextFile.h"
 #include "capture/AreaShot.h"
 #include "capture/modShot.h"
 #include "tests/support/Files.h"
@@ -175,54 +176,91 @@ private slots:
     void replacingAFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath("shot.bmp");
-        const auto read = [](const QString &name) {
-            QFile file(name);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+        const auto replace = [](const QString &name, const QByteArray &bytes) {
+            return WriteFileKeepingOld(name, {bytes}) == FileError::None;
         };
-        QVERIFY(ReplaceFileContents(path, {"first"}));
-        QCOMPARE(read(path), QByteArray("first"));
+        QVERIFY(replace(path, "first"));
+        QCOMPARE(FileContent(path), QByteArray("first"));
         QVERIFY(
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-        QVERIFY(ReplaceFileContents(path, {"second"}));
-        QCOMPARE(read(path), QByteArray("second"));
+        QVERIFY(replace(path, "second"));
+        QCOMPARE(FileContent(path), QByteArray("second"));
         // Owner, group and others as set (the user bits mirror the owner's).
         QCOMPARE(int(QFile::permissions(path) & 0x7077),
                  int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         QVERIFY(QFile::link(path, dir.filePath("link.bmp")));
-        QVERIFY(ReplaceFileContents(dir.filePath("link.bmp"), {"third"}));
-        QCOMPARE(read(path), QByteArray("third"));
+        QVERIFY(replace(dir.filePath("link.bmp"), "third"));
+        QCOMPARE(FileContent(path), QByteArray("third"));
         QVERIFY(QFileInfo(dir.filePath("link.bmp")).isSymLink());
-        QVERIFY(!ReplaceFileContents(dir.path(), {"x"}));
-        QVERIFY(!ReplaceFileContents(dir.filePath("no/such/dir/shot.bmp"), {"x"}));
-        QVERIFY(!ReplaceFileContents(QString(), {"x"}));
+        QVERIFY(!replace(dir.path(), "x"));
+        QVERIFY(!replace(dir.filePath("no/such/dir/shot.bmp"), "x"));
+        QVERIFY(!replace(QString(), "x"));
         // A file marked read-only stays as it is, whoever runs.
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
-        QVERIFY(!ReplaceFileContents(path, {"x"}));
-        QCOMPARE(read(path), QByteArray("third"));
+        QVERIFY(!replace(path, "x"));
+        QCOMPARE(FileContent(path), QByteArray("third"));
         // Any name the directory takes, the longest too.
         const QString longName = dir.filePath(QString(250, QLatin1Char('n')) + ".bmp");
-        QVERIFY(ReplaceFileContents(longName, {"long"}));
-        QCOMPARE(read(longName), QByteArray("long"));
+        QVERIFY(replace(longName, "long"));
+        QCOMPARE(FileContent(longName), QByteArray("long"));
         QVERIFY(QFile::remove(longName));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  (QStringList{"link.bmp", "shot.bmp"}));
     }
 
+    // A picture that cannot be written whole (here past a file-size limit,
+    // as on a full disk) leaves the old bitmap as it was, says why, and the
+    // program goes on; so does one with no pixels.
+    void aFailedSaveKeepsTheOldBitmap() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("shot.bmp");
+        const QByteArray old(30000, 'o');
+        QVERIFY(PlaceFile(path, old));
+        QImage pixels(1000, 1000, QImage::Format_RGB32);
+        pixels.fill(Qt::red);
+        WriteFailure failure;
+        bool saved = true;
+        QVERIFY(WithFileSizeLimit(100000,
+                                  [&] { saved = Picture(pixels).SaveAsBitmap(path, &failure); }));
+        QVERIFY(!saved);
+        QCOMPARE(failure.reason, SystemReason(EFBIG));
+        QCOMPARE(FileContent(path), old);
+        QVERIFY(!Picture().SaveAsBitmap(path, &failure));
+        QCOMPARE(failure.reason, QStringLiteral("No picture could be taken of the screen"));
+        QCOMPARE(FileContent(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{"shot.bmp"});
+    }
+
     // In a directory that takes no new files, a file the user may write is
-    // written in place; a new one cannot be made.
+    // written in place, larger or smaller than before; a write that fails
+    // there gives the old bytes back; a new file cannot be made.
     void replacingAFileInAClosedDirectory() {
         QTemporaryDir dir;
         const QString closed = dir.filePath("closed");
-        QVERIFY(PlaceFile(closed + "/shot.bmp", "old"));
+        const QByteArray old(30000, 'o');
+        QVERIFY(PlaceFile(closed + "/shot.bmp", old));
         const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
                          QFile::WriteOther | QFile::ExeOther;
         QFile::setPermissions(dir.path(), all & ~QFile::WriteOther);
         QFile::setPermissions(closed + "/shot.bmp", all & ~(QFile::ExeOwner | QFile::ExeOther));
         QFile::setPermissions(closed, all & ~(QFile::WriteOwner | QFile::WriteOther));
-        const int replaced = AsOrdinaryUser({"replace-file", closed + "/shot.bmp", "new"});
+        const QString larger(100000, QLatin1Char('n'));
+        int pastLimit = -2;
+        QVERIFY(WithFileSizeLimit(50000, [&] {
+            pastLimit = AsOrdinaryUser({"replace-file", closed + "/shot.bmp", larger});
+        }));
+        const QByteArray afterFailure = FileContent(closed + "/shot.bmp");
+        const int grown = AsOrdinaryUser({"replace-file", closed + "/shot.bmp", larger});
+        const QByteArray afterGrowing = FileContent(closed + "/shot.bmp");
+        const int shrunk = AsOrdinaryUser({"replace-file", closed + "/shot.bmp", "new"});
         const int created = AsOrdinaryUser({"replace-file", closed + "/other.bmp", "new"});
         QFile::setPermissions(closed, all);
-        QCOMPARE(replaced, 0);
+        QCOMPARE(pastLimit, 1);
+        QCOMPARE(afterFailure, old);
+        QCOMPARE(grown, 0);
+        QCOMPARE(afterGrowing, larger.toLatin1());
+        QCOMPARE(shrunk, 0);
         QCOMPARE(created, 1);
         QCOMPARE(FileContent(closed + "/shot.bmp"), QByteArray("new"));
         QCOMPARE(QDir(closed).entryList(QDir::Files | QDir::Hidden), QStringList{"shot.bmp"});

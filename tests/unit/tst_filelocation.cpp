@@ -89,6 +89,17 @@ private slots:
                  (QStringList{"sub", "webvane2.ini"}));
     }
 
+    // A FIFO beside the executable is passed over, never waited on.
+    void aFifoIsNotCopied() {
+        QVERIFY(PlaceFile(program_ + "fifo.txt", Fifo));
+        QFile::setPermissions(program_, Closed);
+        const QString files = config_ + "/Webvane/";
+        QCOMPARE(FilesDirectory(program_), files);
+        QCOMPARE(AsOrdinaryUser({"prepare-file", program_, files, "fifo.txt"}), 0);
+        QCOMPARE(FileContent(files + "fifo.txt"), NoFile);
+        QCOMPARE(FileContent(program_ + "fifo.txt"), Fifo);
+    }
+
     // Where no configuration directory can be made, the files beside the
     // executable are still the ones read.
     void withoutAConfigurationDirectoryTheFilesStay() {

@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/AppState.h"
+#include "app/FailureNotices.h"
 #include "app/Settings.h"
 #include "app/TextFile.h"
 #include "browser/Navigation.h"
@@ -16,6 +18,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/WebvaneLogOn.h"
 
 namespace {
 
@@ -76,6 +79,25 @@ class HistoryTest : public QObject {
     // Makes `entries` the list SaveHistory writes (there is no main window
     // in these tests: the kept list is what it saves).
     static void HistoryListIs(const QStringList &entries) { ReplaceHistoryList(entries); }
+
+    QString NotSaved(const QString &name, const QString &reason) const {
+        return "The history was not saved to\n" + PathOf(name) + "\n\n" + reason;
+    }
+
+    // The boxes shown, by their texts; the questions without an icon, the
+    // failures with the critical one.
+    static void ExpectBoxes(const ScriptedUiServices &ui, const QStringList &texts) {
+        QStringList shown;
+        for (const auto &call : ui.msgCalls) shown << call.text;
+        QCOMPARE(shown, texts);
+        for (const auto &call : ui.msgCalls) {
+            const bool question = call.text == S1 || call.text == P1;
+            QCOMPARE(call.title, call.text == S1   ? QStringLiteral("Webvane: Saving History...")
+                                 : call.text == P1 ? FileTitle
+                                                   : QStringLiteral("Webvane: History Not Saved"));
+            QCOMPARE(call.icon, question ? MsgIcon::None : MsgIcon::Critical);
+        }
+    }
 
     static void ExpectOneBox(const ScriptedUiServices &ui, const QString &text,
                              const QString &title, MsgButtons buttons) {
@@ -161,8 +183,9 @@ private slots:
         QTest::newRow("missing, Yes creates an empty history file")
             << "history.txt" << NoFile << MsgAnswer::Yes << QStringList() << R2
             << QByteArray("[Webvane History]\r\n");
-        QTest::newRow("missing in a missing directory, Yes: creating fails silently")
-            << "nodir/history.txt" << NoFile << MsgAnswer::Yes << QStringList() << R2 << NoFile;
+        QTest::newRow("a FIFO: refused at once, kept")
+            << "history.txt" << Fifo << MsgAnswer::No << QStringList() << R3(FileError::PathAccess)
+            << Fifo;
         QTest::newRow("a directory") << "histdir" << Directory << MsgAnswer::No << QStringList()
                                      << R3(FileError::PathAccess) << Directory;
     }
@@ -378,38 +401,47 @@ private slots:
     void saving_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<MsgAnswer>("answer");  // to the one box, if any
-        QTest::addColumn<QString>("box");
-        QTest::addColumn<bool>("written");  // whether the file now holds the list
+        QTest::addColumn<MsgAnswer>("answer");   // to the one question, if any
+        QTest::addColumn<QStringList>("boxes");  // the texts shown, in order
+        QTest::addColumn<bool>("written");       // whether the file now holds the list
 
         const QByteArray history = HistoryBytes({"old"});
-        QTest::newRow("missing, Yes") << "history.txt" << NoFile << MsgAnswer::Yes << S1 << true;
-        QTest::newRow("missing, No") << "history.txt" << NoFile << MsgAnswer::No << S1 << false;
+        const QStringList none;
+        QTest::newRow("missing, Yes")
+            << "history.txt" << NoFile << MsgAnswer::Yes << QStringList{S1} << true;
+        QTest::newRow("missing, No")
+            << "history.txt" << NoFile << MsgAnswer::No << QStringList{S1} << false;
         QTest::newRow("empty: no question")
-            << "history.txt" << QByteArray() << MsgAnswer::No << QString() << true;
+            << "history.txt" << QByteArray() << MsgAnswer::No << none << true;
         QTest::newRow("history: replaced")
-            << "history.txt" << history << MsgAnswer::No << QString() << true;
-        QTest::newRow("foreign, Yes: never written")
-            << "history.txt" << QByteArray("keep me\r\n") << MsgAnswer::Yes << P1 << false;
+            << "history.txt" << history << MsgAnswer::No << none << true;
+        QTest::newRow("foreign, Yes: never written") << "history.txt" << QByteArray("keep me\r\n")
+                                                     << MsgAnswer::Yes << QStringList{P1} << false;
         QTest::newRow("foreign, No")
-            << "history.txt" << QByteArray("[x]") << MsgAnswer::No << P1 << false;
+            << "history.txt" << QByteArray("[x]") << MsgAnswer::No << QStringList{P1} << false;
         QTest::newRow("short name, missing: still written")
-            << "h.tx" << NoFile << MsgAnswer::Yes << S1 << true;
+            << "h.tx" << NoFile << MsgAnswer::Yes << QStringList{S1} << true;
         QTest::newRow("short name, history: still written")
-            << "h.tx" << history << MsgAnswer::No << QString() << true;
+            << "h.tx" << history << MsgAnswer::No << none << true;
         QTest::newRow("name in a sub-directory")
-            << "sub/h.txt" << history << MsgAnswer::No << QString() << true;
-        QTest::newRow("a directory, Yes: nothing written")
-            << "histdir" << Directory << MsgAnswer::Yes << S1 << false;
-        QTest::newRow("in a missing directory, Yes: nothing written")
-            << "nodir/h.txt" << NoFile << MsgAnswer::Yes << S1 << false;
+            << "sub/h.txt" << history << MsgAnswer::No << none << true;
+        QTest::newRow("a directory: told, not asked")
+            << "histdir" << Directory << MsgAnswer::Yes
+            << QStringList{NotSaved("histdir", "It is a directory, not a file.")} << false;
+        QTest::newRow("a FIFO: told, not asked, kept")
+            << "history.txt" << Fifo << MsgAnswer::Yes
+            << QStringList{NotSaved("history.txt", "It is a named pipe (FIFO), not a file.")}
+            << false;
+        QTest::newRow("in a missing directory, Yes: told")
+            << "nodir/h.txt" << NoFile << MsgAnswer::Yes
+            << QStringList{S1, NotSaved("nodir/h.txt", SystemReason(ENOENT) + ".")} << false;
     }
 
     void saving() {
         QFETCH(QString, name);
         QFETCH(QByteArray, file);
         QFETCH(MsgAnswer, answer);
-        QFETCH(QString, box);
+        QFETCH(QStringList, boxes);
         QFETCH(bool, written);
         App().HistoryFile = name;
         Place(name, file);
@@ -418,27 +450,69 @@ private slots:
         ScriptedUiServices ui;
         ui.msgAnswers << answer;
         SaveHistory();
-        if (box.isEmpty()) {
-            QCOMPARE(ui.msgCalls.size(), 0);
-        } else {
-            ExpectOneBox(ui, box, box == S1 ? "Webvane: Saving History..." : FileTitle,
-                         MsgButtons::YesNo);
-        }
+        ExpectBoxes(ui, boxes);
         QCOMPARE(Content(name), written ? HistoryBytes(entries) : file);
         QCOMPARE(App().HistoryFile, name);
     }
 
+    // The default settings name no history file: nothing is asked, nothing
+    // written.
     void anEmptyNameWritesNothing() {
         App().HistoryFile.clear();
         HistoryListIs({"a"});
         const QStringList before = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden);
-        for (MsgAnswer answer : {MsgAnswer::Yes, MsgAnswer::No}) {
-            ScriptedUiServices ui;
-            ui.msgAnswers << answer;
-            SaveHistory();
-            ExpectOneBox(ui, S1, "Webvane: Saving History...", MsgButtons::YesNo);
-        }
+        ScriptedUiServices ui;
+        SaveHistory();
+        QCOMPARE(ui.msgCalls.size(), 0);
         QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    }
+
+    // With nobody to answer (an end signal, the hot key), a missing file is
+    // created without the question, a foreign one is kept without its box,
+    // and a failure is only logged.
+    void unattendedSavesAskNothing() {
+        Place(App().HistoryFile, NoFile);
+        HistoryListIs({"a"});
+        ScriptedUiServices ui;
+        WebvaneLogOn log;
+        {
+            Unattended nobody;
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not asked, nobody to answer"));
+            SaveHistory();
+            QCOMPARE(Content(App().HistoryFile), HistoryBytes({"a"}));
+            Place(App().HistoryFile, "foreign");
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not asked, nobody to answer"));
+            SaveHistory();
+            QCOMPARE(Content(App().HistoryFile), QByteArray("foreign"));
+            App().HistoryFile = QStringLiteral("nodir/h.txt");
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not asked, nobody to answer"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("history not saved to"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not told, nobody to see it"));
+            SaveHistory();
+        }
+        QCOMPARE(ui.msgCalls.size(), 0);
+    }
+
+    // A link is written through only to a history file; one to a file of
+    // another kind, or to a FIFO, leaves that file as it is.
+    void links() {
+        HistoryListIs({"new"});
+        const QByteArray old = HistoryBytes({"old"});
+        const std::pair<QByteArray, QStringList> cases[] = {
+            {old, {}},
+            {"root:x:0:0:root:/root:/bin/bash\n", {P1}},
+            {Fifo, {NotSaved("history.txt", "It is a named pipe (FIFO), not a file.")}},
+        };
+        for (const auto &[target, boxes] : cases) {
+            Place("target", target);
+            QFile::remove(PathOf("history.txt"));
+            QVERIFY(QFile::link(PathOf("target"), PathOf("history.txt")));
+            ScriptedUiServices ui;
+            SaveHistory();
+            ExpectBoxes(ui, boxes);
+            QCOMPARE(Content("target"), boxes.isEmpty() ? HistoryBytes({"new"}) : target);
+            QVERIFY(QFileInfo(PathOf("history.txt")).isSymLink());
+        }
     }
 
     void roundTrip() {
@@ -473,10 +547,9 @@ private slots:
         Place(App().HistoryFile, old);
         HistoryListIs(ManyAddresses(1000));
         ScriptedUiServices ui;
-        ui.msgAnswers << MsgAnswer::Yes;
         QVERIFY(WithFileSizeLimit(4096, [] { SaveHistory(); }));
 
-        ExpectOneBox(ui, S1, "Webvane: Saving History...", MsgButtons::YesNo);
+        ExpectBoxes(ui, {NotSaved("history.txt", SystemReason(EFBIG) + ".")});
         QCOMPARE(Content(App().HistoryFile), old);
         // No temporary file is left beside it.
         QCOMPARE(QDir(dir_.path()).entryList({"*history.txt*"}, QDir::Files | QDir::Hidden),
@@ -489,9 +562,10 @@ private slots:
         QFile::setPermissions(PathOf(App().HistoryFile), QFileDevice::ReadOwner);
         HistoryListIs({"new"});
         ScriptedUiServices ui;
-        ui.msgAnswers << MsgAnswer::Yes;
         SaveHistory();
-        ExpectOneBox(ui, S1, "Webvane: Saving History...", MsgButtons::YesNo);
+        // Told once a run: the next save's failure is not told again.
+        SaveHistory();
+        ExpectBoxes(ui, {NotSaved("history.txt", "The file is read-only.")});
         QCOMPARE(Content(App().HistoryFile), old);
     }
 
@@ -502,7 +576,9 @@ private slots:
         ScriptedUiServices ui;
         ui.msgAnswers << MsgAnswer::Yes;
         SaveHistory();
-        ExpectOneBox(ui, S1, "Webvane: Saving History...", MsgButtons::YesNo);
+        QCOMPARE(ui.msgCalls.size(), 2);
+        QCOMPARE(ui.msgCalls[0].text, S1);
+        QVERIFY(ui.msgCalls[1].title.startsWith(QStringLiteral("Webvane: ")));
         QVERIFY(!QFile::exists(HistoryFilePath()));
     }
 
@@ -542,11 +618,22 @@ private slots:
     }
 
     void creatingAnEmptyHistoryFile() {
+        ScriptedUiServices ui;
         Place(App().HistoryFile, QByteArray("anything at all\r\n"));
         QCOMPARE(CreateEmptyHistoryFile(), FileError::None);
         QCOMPARE(Content(App().HistoryFile), QByteArray("[Webvane History]\r\n"));
+        QCOMPARE(ui.msgCalls.size(), 0);
+        // After R2's Yes at start-up: a file that cannot be created is told.
         App().HistoryFile = QStringLiteral("nodir/h.txt");
-        QVERIFY(CreateEmptyHistoryFile() != FileError::None);
+        ui.msgAnswers << MsgAnswer::Yes;
+        QListWidget list;
+        ReadHistoryFile(&list);
+        QCOMPARE(ui.msgCalls.size(), 2);
+        QCOMPARE(ui.msgCalls[0].text, R2);
+        QCOMPARE(ui.msgCalls[1].title, QStringLiteral("Webvane: History Not Saved"));
+        QCOMPARE(ui.msgCalls[1].text, "The history file was not created:\n" +
+                                          PathOf("nodir/h.txt") + "\n\n" + SystemReason(ENOENT) +
+                                          ".");
     }
 
     void sharedMessages() {

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -248,20 +250,24 @@ private slots:
         QCOMPARE(ui.msgCalls.size(), 0);
     }
 
-    void unwritableTargetIsSilentAndKeepsNothingHalfWritten() {
+    // A settings file that cannot be written is told once a run, with the
+    // file and the reason; the log has it too.
+    void anUnwritableFileIsToldOnce() {
         ScriptedUiServices ui;
         App().AppPath = dir_.filePath(QStringLiteral("no/such/dir/"));
-        QTest::failOnWarning(QRegularExpression("."));
-        SaveSettings();
-        QVERIFY(!QFile::exists(SettingsFilePath()));
-        QCOMPARE(ui.msgCalls.size(), 0);
-        // A maintainer who switches the log on sees why.
         const WebvaneLogOn log;
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^settings not saved to \".*/no/such/dir/"
-                                                "webvane2.ini\" error \\d+$"));
+                                                "webvane2.ini\" : \".+\"$"));
         SaveSettings();
-        QCOMPARE(ui.msgCalls.size(), 0);
+        QVERIFY(!QFile::exists(SettingsFilePath()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^settings not saved to"));
+        SaveSettings();
+        QCOMPARE(ui.msgCalls.size(), 1);
+        QCOMPARE(ui.msgCalls[0].title, QStringLiteral("Webvane: Settings Not Saved"));
+        QCOMPARE(ui.msgCalls[0].text, "The settings were not saved to\n" + SettingsFilePath() +
+                                          "\n\n" + SystemReason(ENOENT) + ".");
+        QCOMPARE(ui.msgCalls[0].icon, MsgIcon::Critical);
     }
 
     void aFailedWriteKeepsTheOldFile() {
@@ -275,10 +281,103 @@ private slots:
         QVERIFY(WithFileSizeLimit(512, [] { SaveSettings(); }));
 
         QCOMPARE(ReadSettings(), old);
-        QCOMPARE(ui.msgCalls.size(), 0);
+        QCOMPARE(ui.msgCalls.size(), 1);
+        QVERIFY(ui.msgCalls[0].text.endsWith(SystemReason(EFBIG) + "."));
         // No temporary file is left beside it.
         QCOMPARE(QDir(dir_.path()).entryList({"*webvane2.ini*"}, QDir::Files | QDir::Hidden),
                  QStringList{"webvane2.ini"});
+    }
+
+    // A directory the user may not write in (one a sudo run made) is told
+    // once, with where it is, whose it is and how to fix it, in place of a
+    // box for each file.
+    void aDirectoryThatTakesNoFilesIsToldWithItsOwner() {
+        QTemporaryDir home;
+        const QString config = home.filePath("Webvane/");
+        QVERIFY(QDir().mkpath(config));
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        QFile::setPermissions(home.path(), open);
+        // Root's, as after a sudo run; or, run as an ordinary user, one's own
+        // without the right to write.
+        const bool root = ::geteuid() == 0;
+        QFile::setPermissions(config, root ? open : open & ~QFile::WriteOwner);
+        QByteArray output;
+        QCOMPARE(AsOrdinaryUser({"save-settings", config}, &output), 1);
+        QFile::setPermissions(config, open);
+        const QString dir = QDir::cleanPath(config);
+        const QString fix = root ? QStringLiteral(
+                                       "The directory belongs to root, and you (nobody) may "
+                                       "not write in it: as after Webvane was run once "
+                                       "with sudo.\n\nTo fix it, make it yours again:\n"
+                                       "sudo chown -R nobody: \"%1\"")
+                                       .arg(dir)
+                                 : QStringLiteral(
+                                       "The directory is yours, but you may not write in "
+                                       "it.\n\nTo fix it, let yourself write in it:\n"
+                                       "chmod u+w \"%1\"")
+                                       .arg(dir);
+        QCOMPARE(QString::fromLocal8Bit(output),
+                 "Webvane: Configuration Directory\nWebvane cannot save its settings and history "
+                 "in\n" +
+                     config + "\n\n" + fix + "\n");
+    }
+
+    // A file that does not read as the program's settings keeps its bytes:
+    // moved aside under the kept name (a second one beside the first), the
+    // settings written in its place. A link to a file of another kind stays
+    // a link, kept aside, and the file it leads to is untouched; a link to
+    // the program's own settings is written through. A FIFO is never waited
+    // on nor replaced.
+    void aFileNotOfTheProgramKeepsItsBytes() {
+        const QString path = SettingsFilePath();
+        const QString kept = path + ".unknown";
+        const QByteArray text = "Dear diary,\r\ntoday I wrote this.\r\n";
+        ScriptedUiServices ui;
+        WriteSettings(text);
+        LoadSettings();
+        QCOMPARE(ui.msgCalls.size(), 1);  // the unknown-format box
+        SaveSettings();
+        QCOMPARE(FileContent(kept), text);
+        QVERIFY(ReadSettings().startsWith("[Webvane2 Settings]\r\n"));
+        WriteSettings("updatehistory = maybe\r\n");
+        SaveSettings();
+        QCOMPARE(FileContent(kept), text);
+        QCOMPARE(FileContent(kept + "-2"), QByteArray("updatehistory = maybe\r\n"));
+
+        const QString target = dir_.filePath("passwd");
+        const QByteArray foreign = "root:x:0:0:root:/root:/bin/bash\n";
+        for (const QByteArray &content : {foreign, Fifo, NoFile}) {
+            QFile::remove(path);
+            QFile::remove(kept);
+            QVERIFY(PlaceFile(target, content));
+            QVERIFY(QFile::link(target, path));
+            SaveSettings();
+            QCOMPARE(FileContent(target), content);
+            QVERIFY(!QFileInfo(path).isSymLink());
+            QVERIFY(ReadSettings().startsWith("[Webvane2 Settings]\r\n"));
+            QCOMPARE(QFileInfo(kept).symLinkTarget(), target);
+        }
+        QFile::remove(path);
+        QVERIFY(PlaceFile(target, "hotkey = 65\r\n"));
+        QVERIFY(QFile::link(target, path));
+        SaveSettings();
+        QVERIFY(QFileInfo(path).isSymLink());
+        QVERIFY(FileContent(target).startsWith("[Webvane2 Settings]\r\n"));
+
+        QFile::remove(path);
+        QVERIFY(PlaceFile(path, Fifo));
+        ui.msgCalls.clear();
+        LoadSettings();
+        QCOMPARE(Current(), Defaults);
+        SaveSettings();
+        QCOMPARE(FileContent(path), Fifo);
+        QCOMPARE(ui.msgCalls.size(), 1);
+        QVERIFY(ui.msgCalls[0].text.endsWith("It is a named pipe (FIFO), not a file."));
+        QFile::remove(path);
+        QFile::remove(kept);
+        QFile::remove(kept + "-2");
+        QFile::remove(target);
     }
 
     // The program's directory as the settings and history paths take it.
