@@ -1,8 +1,10 @@
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,7 +89,9 @@ private slots:
         QTemporaryDir dir;
         QProcess program;
         QVERIFY(Start(dir, program));
-        const QStringList windows = WaitForWindows(QStringLiteral("Webvane$"));
+        // Closed once its first page has loaded: a close that comes while
+        // the web engine starts can be lost.
+        const QStringList windows = WaitForWindows(QStringLiteral("^about:blank - Webvane$"));
         QCOMPARE(windows.size(), 1);
         QVERIFY(!QFile::exists(dir.filePath("webvane2.ini")));
         // The window manager's close action is what the close box does. With
@@ -257,7 +261,7 @@ private slots:
                 QVERIFY(Write(dir.filePath("history.txt"), "[Webvane History]\r\na\r\n"));
             }
             QVERIFY(Start(dir, program));
-            QCOMPARE(WaitForWindows(QStringLiteral("Webvane$")).size(), 1);
+            QCOMPARE(WaitForWindows(QStringLiteral("^about:blank - Webvane$")).size(), 1);
             if (named) QVERIFY(QFile::remove(dir.filePath("history.txt")));
             QElapsedTimer ended;
             ended.start();
@@ -269,6 +273,38 @@ private slots:
             if (named)
                 QCOMPARE(Read(dir.filePath("history.txt")),
                          QByteArray("[Webvane History]\r\na\r\n"));
+        }
+    }
+
+    // A FIFO under either file's name is refused at once, never waited on:
+    // the history's with the box for a file that cannot be read, the
+    // settings' with the defaults; at the close each is told as not saved,
+    // and both FIFOs are still there.
+    void aFifoIsRefusedAtOnce() {
+        for (const bool settingsFifo : {false, true}) {
+            QTemporaryDir dir;
+            QProcess program;
+            const QString fifo = dir.filePath(settingsFifo ? "webvane2.ini" : "hist.fifo");
+            if (!settingsFifo)
+                QVERIFY(Write(dir.filePath("webvane2.ini"), "HistoryFile = hist.fifo\r\n"));
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+            QVERIFY(Start(dir, program));
+            if (!settingsFifo) {
+                const QStringList box =
+                    WaitForWindows(QStringLiteral("^Webvane: History File Error$"));
+                QCOMPARE(box.size(), 1);
+                Key(box[0], QStringLiteral("Return"));
+            }
+            const QStringList windows = WaitForWindows(QStringLiteral("^about:blank - Webvane$"));
+            QCOMPARE(windows.size(), 1);
+            Key(windows[0], QStringLiteral("alt+F4"));
+            const QStringList told =
+                WaitForWindows(settingsFifo ? QStringLiteral("^Webvane: Settings Not Saved$")
+                                            : QStringLiteral("^Webvane: History Not Saved$"));
+            QCOMPARE(told.size(), 1);
+            Key(told[0], QStringLiteral("Return"));
+            QVERIFY(program.waitForFinished(20000));
+            QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
         }
     }
 
