@@ -105,7 +105,7 @@ void TellNotSaved(NotSaved what, const QString &path, const WriteFailure &failur
         qCWarning(WebvaneLog) << "not told, nobody to see it";
         return;
     }
-    if (what != NotSaved::Picture) {
+    if (what != NotSaved::PictureFile) {
         // A directory that takes no new file from this user: the fault is
         // the directory's, for every file in it.
         if (failure.noNewFile && (failure.systemError == EACCES || failure.systemError == EPERM)) {

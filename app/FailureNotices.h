@@ -30,7 +30,7 @@ public:
 bool MayAsk(const QString &question);
 
 // What a failed save did not keep.
-enum class NotSaved { Picture, Settings, History, NewHistoryFile };
+enum class NotSaved { PictureFile, SettingsFile, HistoryFile, NewHistoryFile };
 
 // Tells the person, in a box, that `what` was not saved at `path`, and the
 // reason. The settings and the history are saved again and again (at every

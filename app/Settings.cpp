@@ -207,5 +207,5 @@ void SaveSettings() {
     const QString path = SettingsFilePath();
     if (WriteFailure failure;
         WriteSettingsFile(path, TextLinesBytes(lines), failure) != FileError::None)
-        TellNotSaved(NotSaved::Settings, path, failure);
+        TellNotSaved(NotSaved::SettingsFile, path, failure);
 }

@@ -72,7 +72,7 @@ bool SavePictureAs(const Picture &picture, QWidget *owner) {
     const QString fileName = Ui().ShowFileDialog(SavePictureRequest(), owner);
     if (fileName.isEmpty()) return false;
     if (WriteFailure failure; !picture.SaveAsBitmap(fileName, &failure))
-        TellNotSaved(NotSaved::Picture, fileName, failure);
+        TellNotSaved(NotSaved::PictureFile, fileName, failure);
     Ui().DoEvents();
     return true;
 }

@@ -172,7 +172,7 @@ int WriteHistoryFile(const QStringList &entries, WriteFailure *failure) {
 // Writes the history file, and tells the person when that fails.
 void WriteHistoryFileOrTell(const QStringList &entries) {
     if (WriteFailure failure; WriteHistoryFile(entries, &failure) != FileError::None)
-        TellNotSaved(NotSaved::History, HistoryFilePath(), failure);
+        TellNotSaved(NotSaved::HistoryFile, HistoryFilePath(), failure);
 }
 
 const QString MissingQuestion =
@@ -256,7 +256,7 @@ void SaveHistory() {
     // file without read rights): it is not missing, and it is never written.
     if (QFileInfo::exists(path)) {
         const QString reason = NotRegularFileReason(path);
-        TellNotSaved(NotSaved::History, path,
+        TellNotSaved(NotSaved::HistoryFile, path,
                      WriteFailure{reason.isEmpty() ? EACCES : 0,
                                   reason.isEmpty() ? QStringLiteral("The file cannot be read: ") +
                                                          SystemReason(EACCES)
