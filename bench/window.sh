@@ -12,7 +12,9 @@
 # is not counted, and BENCH_RUNS (5) runs of the rest. Each program keeps
 # its own home (profile, cache) for the whole table. The machine's load (the
 # one-minute load average) is taken with every run of a figure. Needs
-# WEBVANE_BUILD and a DISPLAY with a notification area (bench/run).
+# WEBVANE_BUILD and a DISPLAY with a notification area (bench/run);
+# WEBVANE_PROGRAM names another executable to measure in the program's place
+# (an earlier build, for a before and after).
 set -euo pipefail
 : "${WEBVANE_BUILD:?run through bench/run}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -54,7 +56,7 @@ for home in program floor persistent; do
   for sub in config data cache runtime; do mkdir -p "$work/home-$home/$sub"; done
   chmod 700 "$work/home-$home/runtime"
 done
-program=$(program_dir program "$WEBVANE_BUILD/webvane")
+program=$(program_dir program "${WEBVANE_PROGRAM:-$WEBVANE_BUILD/webvane}")
 latency=$(program_dir latency "$WEBVANE_BUILD/bench/bench_tray_latency")
 floor_view="$WEBVANE_BUILD/bench/bench_floor_webview"
 floor_window="$WEBVANE_BUILD/bench/bench_floor_window"
