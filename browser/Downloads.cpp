@@ -18,7 +18,9 @@
 #include <QWebEngineView>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "app/Installed.h"
 #include "app/UiServices.h"
 #include "browser/PageQuestions.h"
 #include "browser/WebBrowser.h"
@@ -30,33 +32,17 @@ namespace {
 // counts as one of several, when the box of the last was answered at once.
 constexpr qint64 SeveralWithinMs = 2000;
 
-QList<Download *> &All() {
-    static QList<Download *> downloads;
-    return downloads;
-}
+DownloadState &State() { return Installed<DownloadState>::Get(); }
 
-QList<QPointer<Download>> &Waiting() {
-    static QList<QPointer<Download>> waiting;
-    return waiting;
-}
+QList<Download *> &All() { return State().all; }
 
-// The folder the person chose last in a save box of this run.
-QString &LastFolder() {
-    static QString folder;
-    return folder;
-}
+QList<QPointer<Download>> &Waiting() { return State().waiting; }
 
-// What a page's downloads have had so far.
-struct PageRecord {
-    QDateTime lastPlaced;
-    std::optional<bool> severalAllowed;
-    QString folder;  // where its last one was placed
-};
+QString &LastFolder() { return State().lastFolder; }
 
-QHash<const QWebEnginePage *, PageRecord> &Records() {
-    static QHash<const QWebEnginePage *, PageRecord> records;
-    return records;
-}
+using PageRecord = DownloadState::PageRecord;
+
+QHash<const QWebEnginePage *, PageRecord> &Records() { return State().records; }
 
 // The record of `page`; it is forgotten once the page shows another
 // address or goes.
@@ -211,7 +197,7 @@ bool IsOneOfSeveral(Download *download, QWebEnginePage *page) {
 // Asks about the waiting downloads in turn. A box runs a nested event
 // loop, in which further downloads arrive: they wait their turn.
 void AskWaiting() {
-    static bool asking = false;
+    bool &asking = State().asking;
     if (asking) return;
     asking = true;
     while (!Waiting().isEmpty()) {
@@ -256,6 +242,10 @@ void AskWaiting() {
 }
 
 }  // namespace
+
+DownloadState::~DownloadState() {
+    for (Download *download : std::exchange(all, {})) delete download;
+}
 
 QString SafeFileName(const QString &name, int maxBytes) {
     // Only the last part of a path a server sends is a name.

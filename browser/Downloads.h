@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -8,6 +10,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <functional>
+#include <optional>
 
 class QWebEngineDownloadRequest;
 
@@ -31,6 +34,8 @@ QString DownloadFolder();
 // chose once it is whole. When the engine hands over a new request for the
 // same file (it retries after a network error, or Resume starts it again)
 // the same download goes on with it.
+class frmDownloads;
+
 class Download : public QObject {
     Q_OBJECT
 public:
@@ -91,6 +96,29 @@ private:
     State state_ = State::Waiting;
     QString failure_;
     qint64 lastReceived_ = 0, lastTotal_ = -1;
+};
+
+// The downloads of the run and what their questions keep; the composition
+// root owns it. It is not reset between tests: downloads end through
+// CancelRunningDownloads and ForgetEndedDownloads.
+struct DownloadState {
+    // The downloads still known go with it, before the profile and the
+    // application object.
+    ~DownloadState();
+    // What a page's downloads have had so far.
+    struct PageRecord {
+        QDateTime lastPlaced;
+        std::optional<bool> severalAllowed;
+        QString folder;  // where its last one was placed
+    };
+    QList<Download *> all;
+    QList<QPointer<Download>> waiting;
+    // The folder the person chose last in a save box of this run.
+    QString lastFolder;
+    QHash<const QWebEnginePage *, PageRecord> records;
+    bool asking = false;
+    // The downloads window, made with the first download shown.
+    QPointer<frmDownloads> window;
 };
 
 // Takes a download the engine was asked for: accepts it at once (the

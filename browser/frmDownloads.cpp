@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/Forms.h"
+#include "app/Installed.h"
 #include "app/UiServices.h"
 #include "browser/Downloads.h"
 
@@ -20,10 +21,7 @@ namespace {
 // The rows show progress this often at most, however often it comes.
 constexpr int RefreshMs = 200;
 
-QPointer<frmDownloads> &Window() {
-    static QPointer<frmDownloads> window;
-    return window;
-}
+QPointer<frmDownloads> &Window() { return Installed<DownloadState>::Get().window; }
 
 QString Size(qint64 bytes) {
     return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);

@@ -8,6 +8,7 @@
 #include "app/QtUiServices.h"
 #include "app/TextFile.h"
 #include "app/WindowLifetime.h"
+#include "browser/Downloads.h"
 #include "browser/PageQuestions.h"
 #include "browser/PageZoom.h"
 #include "browser/WebBrowser.h"
@@ -16,6 +17,7 @@
 #include "history/HistoryState.h"
 #include "root/modMain.h"
 #include "tray/KeyState.h"
+#include "tray/Notifications.h"
 #include "tray/TrayState.h"
 
 namespace {
@@ -47,6 +49,7 @@ struct ProgramState::Parts {
     Owned<QtUiServices> ui;
     Owned<WindowLifetime> lifetime;
     Owned<BrowserServices> browser;
+    Owned<DownloadState> downloads;
     Owned<PageQuestionState> pageQuestions;
     Owned<SiteZoomNotifier> zoomNotifier;
     Owned<PageZoomState> zooms;
@@ -54,7 +57,9 @@ struct ProgramState::Parts {
     Owned<CaptureState> capture;
     Owned<HistoryState> history;
     Owned<TrayState> tray;
+    Owned<NotificationState> notifications;
     Owned<KeyRecording> keys;
+    Owned<HandOvers> handOvers;
 
     void ResetState() {
         *app = {};
@@ -68,6 +73,8 @@ struct ProgramState::Parts {
         *capture = {};
         *history = {};
         *tray = {};
+        *notifications = {};
+        *handOvers = {};
     }
 };
 

@@ -16,8 +16,8 @@ public:
 
     // Puts the state of the settings, the windows and every feature back to
     // its start value (used between tests). The services that run for the
-    // whole process stay: the web engine's profile, the key recording, the
-    // count of loaded windows and the user-interface services.
+    // whole process stay: the web engine's profile, the downloads, the key
+    // recording, the count of loaded windows and the user-interface services.
     static void Reset();
 
 private:

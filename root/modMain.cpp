@@ -13,6 +13,7 @@
 
 #include "app/AppState.h"
 #include "app/FileLocation.h"
+#include "app/Installed.h"
 #include "app/Log.h"
 #include "app/Settings.h"
 #include "app/UiServices.h"
@@ -77,12 +78,9 @@ frmMain *NewBrowserWindow() {
 
 namespace {
 
-// Hand-overs that arrive while the program is still starting wait for it.
-bool started = false;
-QList<QStringList> &WaitingHandOvers() {
-    static QList<QStringList> waiting;
-    return waiting;
-}
+HandOvers &State() { return Installed<HandOvers>::Get(); }
+
+QList<QStringList> &WaitingHandOvers() { return State().waiting; }
 
 void ShowAddress(frmMain *window, const QString &address) {
     window->cAddress()->setEditText(address);
@@ -100,7 +98,7 @@ void OpenFurtherAddresses(frmMain *mainWindow, const QStringList &addresses) {
 
 // The start is over: the hand-overs that waited for it are opened.
 void StartDone() {
-    started = true;
+    State().started = true;
     for (const QStringList &handedOver : std::exchange(WaitingHandOvers(), {}))
         OpenHandedOver(handedOver);
 }
@@ -108,7 +106,7 @@ void StartDone() {
 }  // namespace
 
 void OpenHandedOver(const QStringList &addresses) {
-    if (!started) {
+    if (!State().started) {
         WaitingHandOvers().append(addresses);
         return;
     }

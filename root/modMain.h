@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,3 +23,10 @@ frmMain *NewBrowserWindow();
 
 // The directory of the executable, ending in exactly one path separator.
 QString ExecutableDirectory(const QString &applicationDirPath);
+
+// Addresses handed over by a second start while the program is still
+// starting wait for it; the program's state owns them.
+struct HandOvers {
+    bool started = false;
+    QList<QStringList> waiting;
+};

@@ -58,6 +58,8 @@ struct KeyRecording {
     RecordedKeyState source;
     KeyPressListener listener;
     bool started = false;
+    // Whether the hot key's poll watches the record (StartHotKeyPolling).
+    bool hotKeyPolling = false;
 };
 
 // The Windows virtual-key codes a key event stands for: the key's own code,

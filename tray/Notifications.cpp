@@ -12,6 +12,7 @@
 #include <QWebEngineView>
 #include <memory>
 
+#include "app/Installed.h"
 #include "browser/WebBrowser.h"
 #include "tray/TrayState.h"
 
@@ -21,18 +22,11 @@ constexpr int ShownMs = 10000;
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 
-// The notification shown last: the one a click on the icon's balloon, or
-// on the desktop's bubble, is about.
-std::shared_ptr<QWebEngineNotification> &Shown() {
-    static std::shared_ptr<QWebEngineNotification> shown;
-    return shown;
-}
+NotificationState &State() { return Installed<NotificationState>::Get(); }
 
-// The desktop's number for the notification shown last.
-uint &ShownId() {
-    static uint id = 0;
-    return id;
-}
+std::shared_ptr<QWebEngineNotification> &Shown() { return State().shown; }
+
+uint &ShownId() { return State().shownId; }
 
 QSystemTrayIcon *ProgramIcon() {
     for (const QPointer<QSystemTrayIcon> &icon : std::as_const(Tray().TrayIcons.icons))
@@ -77,11 +71,12 @@ bool ShowOnDesktop(const QWebEngineNotification &notification) {
     if (!bus.isConnected() || !bus.interface() ||
         !bus.interface()->isServiceRegistered(Service).value())
         return false;
-    static DesktopClicks clicks;
-    static const bool listening =
-        bus.connect(Service, Path, Service, QStringLiteral("ActionInvoked"), &clicks,
+    std::unique_ptr<QObject> &clicks = State().desktopClicks;
+    if (!clicks) {
+        clicks = std::make_unique<DesktopClicks>();
+        bus.connect(Service, Path, Service, QStringLiteral("ActionInvoked"), clicks.get(),
                     SLOT(ActionInvoked(uint, QString)));
-    Q_UNUSED(listening);
+    }
     QDBusInterface service(Service, Path, Service, bus);
     const QDBusReply<uint> reply = service.call(
         QStringLiteral("Notify"), QStringLiteral("Webvane"), ShownId(), QStringLiteral("webvane"),
@@ -96,7 +91,7 @@ void Present(std::unique_ptr<QWebEngineNotification> notification) {
     Shown() = std::shared_ptr<QWebEngineNotification>(std::move(notification));
     QWebEngineNotification &shown = *Shown();
     if (QSystemTrayIcon *icon = ProgramIcon()) {
-        static QPointer<QSystemTrayIcon> connected;
+        QPointer<QSystemTrayIcon> &connected = State().connectedIcon;
         if (connected != icon) {
             connected = icon;
             QObject::connect(icon, &QSystemTrayIcon::messageClicked, icon, &ClickShown);

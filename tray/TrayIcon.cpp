@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "app/AppState.h"
@@ -50,12 +51,7 @@ QString TipOf(const TrayIconData &data) {
     return QString::fromLatin1(data.szTip.data(), length);
 }
 
-// Where the pointer rested when a tray menu last closed or an icon was
-// added, until it leaves an icon.
-std::optional<QPoint> &PointerRestingAt() {
-    static std::optional<QPoint> at;
-    return at;
-}
+std::optional<QPoint> &PointerRestingAt() { return Tray().pointerRestingAt; }
 
 // An open tray menu takes every press, also one on the icon, and closes on
 // it. A press on one of the icons asks for the menu again, so the menu stays
@@ -85,8 +81,9 @@ void PopupTrayMenu(const QPointer<QLabel> &pictureBox) {
     frmMain *window = qobject_cast<frmMain *>(pictureBox->window());
     if (!window) return;
     QMenu *menu = window->Menu("mnuSysTray");
-    static KeepTrayMenuOverIcons keepOpen;
-    menu->installEventFilter(&keepOpen);
+    std::unique_ptr<QObject> &keepOpen = Tray().keepMenuOpen;
+    if (!keepOpen) keepOpen = std::make_unique<KeepTrayMenuOverIcons>();
+    menu->installEventFilter(keepOpen.get());
     menu->popup(QCursor::pos());
 }
 
@@ -149,8 +146,9 @@ void NotifyIcon(NotifyMessage message, const TrayIconData &data, QLabel *picture
         icon->setContextMenu(window->Menu("mnuSysTray"));
     icons.insert(key, icon);
     PointerRestingAt() = QCursor::pos();
-    static PointerOverIcons pointerOver;
-    QCoreApplication::instance()->installEventFilter(&pointerOver);
+    std::unique_ptr<QObject> &pointerOver = Tray().pointerOverIcons;
+    if (!pointerOver) pointerOver = std::make_unique<PointerOverIcons>();
+    QCoreApplication::instance()->installEventFilter(pointerOver.get());
     icon->show();
 }
 

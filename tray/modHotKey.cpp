@@ -8,6 +8,7 @@
 
 #include "app/AppState.h"
 #include "app/FailureNotices.h"
+#include "app/Installed.h"
 #include "app/UiServices.h"
 #include "app/WindowState.h"
 #include "browser/Downloads.h"
@@ -96,7 +97,7 @@ void OnKeyPress(const QList<qint32> &virtualKeys) {
 // Starts the key-state record and the poll's watch of it and of the event
 // loop; further calls do nothing.
 void StartHotKeyPolling() {
-    static bool started = false;
+    bool &started = Installed<KeyRecording>::Get().hotKeyPolling;
     StartKeyStateRecording();
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     if (started || !dispatcher) return;
