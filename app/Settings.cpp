@@ -122,10 +122,11 @@ QString KeepBeside(const QString &path, WriteFailure &failure) {
         }
         if (errno != EEXIST) break;
     }
-    failure = WriteFailure{errno,
+    const int error = errno;
+    failure = WriteFailure{error,
                            QStringLiteral("The file there is not Webvane's settings, and it "
                                           "could not be kept aside: ") +
-                               SystemReason(errno),
+                               SystemReason(error),
                            false};
     return QString();
 }
