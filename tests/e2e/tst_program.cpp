@@ -308,6 +308,38 @@ private slots:
         }
     }
 
+    // Past a file-size limit (ulimit -f) a screen capture is not saved and
+    // says so; the program goes on, and its settings are saved at the end.
+    void aFileSizeLimitFailsTheSaveNotTheProgram() {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("webvane"));
+        QVERIFY(QFile::copy(QStringLiteral(WEBVANE_EXECUTABLE), copy));
+        QVERIFY(Write(dir.filePath("shot.bmp"), QByteArray(30000, 'o')));
+        QProcess program;
+        program.setProgram(QStringLiteral("bash"));
+        program.setArguments({"-c", "ulimit -f 100 && exec \"$0\"", copy});
+        program.setWorkingDirectory(QDir::tempPath());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start();
+        QVERIFY(program.waitForStarted());
+        const QStringList windows = WaitForWindows(QStringLiteral("^about:blank - Webvane$"));
+        QCOMPARE(windows.size(), 1);
+        Key(windows[0], QStringLiteral("ctrl+F8"));
+        const QStringList dialog = WaitForWindows(QStringLiteral("^Save Picture As\\.\\.\\.$"));
+        QCOMPARE(dialog.size(), 1);
+        XDoTool({"type", "--delay", "2", dir.filePath("shot.bmp")});
+        XDoTool({"key", "Return"});
+        const QStringList told = WaitForWindows(QStringLiteral("^Webvane: Picture Not Saved$"));
+        QCOMPARE(told.size(), 1);
+        Key(told[0], QStringLiteral("Return"));
+        QCOMPARE(Read(dir.filePath("shot.bmp")), QByteArray(30000, 'o'));
+        QCOMPARE(program.state(), QProcess::Running);
+        Key(windows[0], QStringLiteral("alt+F4"));
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY(Read(dir.filePath("webvane2.ini")).startsWith("[Webvane2 Settings]\r\n"));
+    }
+
     void endsLikeClosedWhenAskedByTheSystem() {
         QFETCH(int, signal);
         QTemporaryDir dir;
