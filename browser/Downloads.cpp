@@ -288,7 +288,7 @@ QString DownloadFolder() {
 Download::Download(QWebEngineDownloadRequest *request, const QString &stagingFolder,
                    const QString &stagingName)
     : QObject(QCoreApplication::instance()),
-      page_(request->page()),
+      page_(DownloadPage(request)),
       url_(request->url()),
       id_(request->id()),
       stagingFolder_(stagingFolder),
@@ -471,7 +471,33 @@ void Download::Resume() {
     QFile::remove(StagingPath() + QStringLiteral(".download"));
     restarting_ = true;
     lastReceived_ = 0;
+    NoteNavigation(page, url_);
     page->download(url_, stagingName_);
+}
+
+namespace {
+
+// The latest navigations of the program's pages, newest last.
+QList<QPair<QUrl, QPointer<QWebEnginePage>>> &Navigations() {
+    static QList<QPair<QUrl, QPointer<QWebEnginePage>>> navigations;
+    return navigations;
+}
+constexpr qsizetype KeptNavigations = 256;
+
+}  // namespace
+
+void NoteNavigation(QWebEnginePage *page, const QUrl &url) {
+    auto &navigations = Navigations();
+    navigations.removeIf([](const auto &entry) { return entry.second.isNull(); });
+    if (navigations.size() >= KeptNavigations) navigations.removeFirst();
+    navigations.append({url, page});
+}
+
+QWebEnginePage *DownloadPage(const QWebEngineDownloadRequest *request) {
+    const auto &navigations = Navigations();
+    for (auto entry = navigations.crbegin(); entry != navigations.crend(); ++entry)
+        if (entry->second && entry->first == request->url()) return entry->second;
+    return nullptr;
 }
 
 void HandleDownloadRequest(QWebEngineDownloadRequest *request) {

@@ -137,6 +137,16 @@ void CancelRunningDownloads();
 // Forgets the ended downloads (the downloads window's Clear).
 void ForgetEndedDownloads();
 
+// The engine names a download's page through a pointer that is null once
+// the page has gone, and QWebEngineDownloadRequest::page() of Qt 6.4 reads
+// it without a check, so the program never asks it. Instead its pages note
+// what they navigate to, frames included (NoteNavigation), and a download
+// belongs to the page that last navigated to its address while that page
+// lives (DownloadPage); one that no living page asked for, or that came by
+// a redirect, belongs to no page.
+void NoteNavigation(QWebEnginePage *page, const QUrl &url);
+QWebEnginePage *DownloadPage(const QWebEngineDownloadRequest *request);
+
 // Opens a file or folder with the desktop's program for it (xdg-open). When
 // nothing could open it, a box says so with the reason.
 void OpenWithDesktop(const QString &path);

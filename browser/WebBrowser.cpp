@@ -151,6 +151,11 @@ public:
     }
 
 protected:
+    // What the page goes to may turn out a download of this page.
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override {
+        NoteNavigation(this, url);
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override {
         AskForPage(this, [&](QWidget *) { QWebEnginePage::javaScriptAlert(securityOrigin, msg); });
     }

@@ -561,6 +561,22 @@ private slots:
         QVERIFY2(!output.contains("Release of profile requested"), output.constData());
     }
 
+    // A download whose page has gone before the engine hands it over is
+    // saved as one of no page (the engine's own record of its page is
+    // unusable then).
+    void downloadOfAPageThatHasGone() {
+        QTemporaryDir target;
+        const QString path = target.filePath("kept.txt");
+        ScriptedUiServices ui;
+        ui.fileAnswers << path;
+        QVERIFY(Load("http://" + server.Address() + "/web/page1.html"));
+        QSignalSpy requested(BrowserProfile(), &QWebEngineProfile::downloadRequested);
+        page()->download(QUrl("http://" + server.Address() + "/download"));
+        browser.reset();
+        QVERIFY(requested.wait(kWait));
+        QTRY_COMPARE_WITH_TIMEOUT(FileContent(path), QByteArray("saved content"), kWait);
+    }
+
     // A file the server sends to be saved asks where, in a save dialog
     // that offers its name; cancelled, nothing is written.
     void downloadAsksWhereToSave_data() {
