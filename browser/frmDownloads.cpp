@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,10 +19,20 @@
 
 namespace {
 
-// The rows show progress this often at most, however often it comes.
-constexpr int RefreshMs = 200;
-
 QPointer<frmDownloads> &Window() { return Installed<DownloadState>::Get().window; }
+
+// A progress bar without the style's moving stripes, which would repaint
+// it some fifty times a second while a download runs.
+class StillProgressBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+
+protected:
+    void initStyleOption(QStyleOptionProgressBar *option) const override {
+        QProgressBar::initStyleOption(option);
+        option->styleObject = nullptr;
+    }
+};
 
 QString Size(qint64 bytes) {
     return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
@@ -55,12 +66,13 @@ DownloadRow::DownloadRow(Download *download, QWidget *parent)
     lblName = new QLabel(this);
     lblName->setObjectName(QStringLiteral("lblName"));
     lblName->setTextFormat(Qt::PlainText);
-    pbProgress = new QProgressBar(this);
+    pbProgress = new StillProgressBar(this);
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextFormat(Qt::PlainText);
-    lblStatus->setWordWrap(true);
+    // A new text lays out only the label, not the whole list.
+    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     cbCancel = MakeButton("cbCancel", "Cancel", this);
     cbResume = MakeButton("cbResume", "Resume", this);
     cbOpen = MakeButton("cbOpen", "Open", this);
@@ -87,16 +99,11 @@ DownloadRow::DownloadRow(Download *download, QWidget *parent)
     connect(cbOpenFolder, &QPushButton::clicked, this,
             [this] { OpenWithDesktop(QFileInfo(FilePath()).absolutePath()); });
 
-    // Progress is shown a few times a second; an ending at once.
-    refresh_ = new QTimer(this);
-    refresh_->setSingleShot(true);
-    refresh_->setInterval(RefreshMs);
-    connect(refresh_, &QTimer::timeout, this, &DownloadRow::Update);
+    // Progress and speed are shown once a second, with the speed
+    // measurement: each showing costs a repaint of the row. A change of
+    // state shows at once.
     connect(download, &Download::Changed, this, [this] {
-        if (download_ && !download_->isRunning())
-            Update();
-        else if (!refresh_->isActive())
-            refresh_->start();
+        if (download_ && download_->state() != shownState_) Update();
     });
     connect(download, &QObject::destroyed, this, &QObject::deleteLater);
     speedTimer_ = new QTimer(this);
@@ -113,6 +120,7 @@ QString DownloadRow::FilePath() const { return download_ ? download_->filePath()
 void DownloadRow::Update() {
     if (!download_) return;
     const Download &download = *download_;
+    shownState_ = download.state();
     lblName->setText(download.fileName());
     lblName->setToolTip(QDir::toNativeSeparators(download.filePath()));
     const qint64 received = download.receivedBytes();
@@ -134,6 +142,7 @@ void DownloadRow::Update() {
         pbProgress->setValue(0);
     }
     lblStatus->setText(StatusText(download, running ? bytesPerSecond_ : -1));
+    lblStatus->setToolTip(lblStatus->text());
     cbCancel->setEnabled(running);
     cbResume->setVisible(download.canResume());
     cbOpen->setEnabled(done);

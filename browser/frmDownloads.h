@@ -35,7 +35,7 @@ private:
 
     QPointer<Download> download_;
     QTimer *speedTimer_ = nullptr;
-    QTimer *refresh_ = nullptr;
+    Download::State shownState_ = Download::State::Waiting;
     QElapsedTimer sinceSample_;
     qint64 sampleBytes_ = 0;
     qint64 bytesPerSecond_ = -1;  // not measured yet
