@@ -1,16 +1,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "app/QtUiServices.h"
 #include "app/UiServices.h"
 #include "browser/BrowserLayout.h"
+#include "browser/Downloads.h"
 #include "browser/LocalPages.h"
 #include "browser/Navigation.h"
 #include "browser/PageZoom.h"
@@ -61,6 +65,62 @@ private slots:
 
     // What a local page may load, by the kind of request, its address, the
     // document that made it and the page its window shows.
+    // A name a server gives becomes one the file system takes, of no
+    // other folder, never hidden, at most 255 bytes with its extension.
+    void safeFileName_data() {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("plain") << "report.pdf"
+                               << "report.pdf";
+        QTest::newRow("control characters") << QString(
+                                                   "a\x01"
+                                                   "b\x07"
+                                                   "c\x7f.txt")
+                                            << "a_b_c_.txt";
+        QTest::newRow("path") << "../../evil.txt"
+                              << "evil.txt";
+        QTest::newRow("backslashes") << "..\\..\\evil.txt"
+                                     << "evil.txt";
+        QTest::newRow("hidden") << ".bashrc"
+                                << "bashrc";
+        QTest::newRow("only dots") << ".."
+                                   << "download";
+        QTest::newRow("empty") << ""
+                               << "download";
+        QTest::newRow("blanks around") << "  notes.txt "
+                                       << "notes.txt";
+        QTest::newRow("long") << QString(300, 'n') + ".tar" << QString(251, 'n') + ".tar";
+        // Cut between characters, never inside one: 2 bytes each.
+        QTest::newRow("long, two-byte")
+            << QString(200, QChar(0xe9)) + ".txt" << QString(125, QChar(0xe9)) + ".txt";
+        QTest::newRow("long extension") << "a." + QString(300, 'x') << "a." + QString(253, 'x');
+    }
+    void safeFileName() {
+        QFETCH(QString, sent);
+        QFETCH(QString, safe);
+        QCOMPARE(SafeFileName(sent), safe);
+        QVERIFY(SafeFileName(sent).toUtf8().size() <= 255);
+    }
+
+    // A free name: the name itself, else "stem (N).ext", past files that
+    // exist and names taken by downloads still coming in.
+    void freeFilePath() {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        QCOMPARE(FreeFilePath(folder, "a.txt"), folder + "/a.txt");
+        QFile(folder + "/a.txt").open(QIODevice::WriteOnly);
+        QCOMPARE(FreeFilePath(folder, "a.txt"), folder + "/a (1).txt");
+        QCOMPARE(FreeFilePath(folder, "a.txt", {folder + "/a (1).txt"}), folder + "/a (2).txt");
+        QCOMPARE(FreeFilePath(folder, "README"), folder + "/README");
+        QFile(folder + "/README").open(QIODevice::WriteOnly);
+        QCOMPARE(FreeFilePath(folder, "README"), folder + "/README (1)");
+        const QString longName = QString(255 - 4, 'n') + ".txt";
+        QFile(folder + "/" + longName).open(QIODevice::WriteOnly);
+        const QString free = QFileInfo(FreeFilePath(folder, longName)).fileName();
+        QVERIFY(free.endsWith(" (1).txt"));
+        QCOMPARE(free.toUtf8().size(), 255);
+    }
+
     void localPageMayLoad_data() {
         using R = QWebEngineUrlRequestInfo;
         QTest::addColumn<int>("type");
