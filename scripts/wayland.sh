@@ -201,6 +201,8 @@ stop_wayland() {
     wait "$pid" 2>/dev/null || true
   done
   WEBVANE_WAYLAND_PIDS=()
-  [ -n "${WEBVANE_WAYLAND_DIR:-}" ] && rm -rf "$WEBVANE_WAYLAND_DIR"
+  # The document portal, started by the bus on demand, may still hold its
+  # directory: what cannot be removed is left, and is no failure of the run.
+  [ -n "${WEBVANE_WAYLAND_DIR:-}" ] && { rm -rf "$WEBVANE_WAYLAND_DIR" 2>/dev/null || true; }
   unset WEBVANE_WAYLAND_SESSION WEBVANE_WAYLAND_DIR WEBVANE_WAYLAND_DISPLAY WEBVANE_WAYLAND_NS
 }

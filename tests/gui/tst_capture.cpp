@@ -245,6 +245,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.resize(600, 400 + window.menuBar()->height());
         QTRY_COMPARE(window.innerArea()->size(), QSize(600, 400));
+        // The window manager draws the frame of the active window in other
+        // colours: the frame is compared once it has taken them.
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         ui.useRealActiveWindow = false;
         ui.activeWindow = &window;
         ui.fileAnswers << PathOf("form");
