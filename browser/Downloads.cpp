@@ -478,10 +478,7 @@ void Download::Resume() {
 namespace {
 
 // The latest navigations of the program's pages, newest last.
-QList<QPair<QUrl, QPointer<QWebEnginePage>>> &Navigations() {
-    static QList<QPair<QUrl, QPointer<QWebEnginePage>>> navigations;
-    return navigations;
-}
+QList<QPair<QUrl, QPointer<QWebEnginePage>>> &Navigations() { return State().navigations; }
 constexpr qsizetype KeptNavigations = 256;
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -117,6 +118,8 @@ struct DownloadState {
     QString lastFolder;
     QHash<const QWebEnginePage *, PageRecord> records;
     bool asking = false;
+    // The latest navigations of the program's pages, newest last.
+    QList<QPair<QUrl, QPointer<QWebEnginePage>>> navigations;
     // The downloads window, made with the first download shown.
     QPointer<frmDownloads> window;
 };
