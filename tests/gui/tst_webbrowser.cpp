@@ -734,8 +734,14 @@ private slots:
             QCOMPARE(call.icon, MsgIcon::Critical);
             QVERIFY2(call.text.contains(told), qPrintable(call.text));
         }
-        QVERIFY(ui.msgCalls[0].text.startsWith("Nothing could open \"" + file + "\"."));
-        QVERIFY(ui.msgCalls[1].text.startsWith("Nothing could open \"" + target.path() + "\"."));
+        // The two openers end in either order: one box for each.
+        QStringList named;
+        for (const auto &call : ui.msgCalls) named << call.text.section(QLatin1Char('\n'), 0, 0);
+        named.sort();
+        QStringList expected{"Nothing could open \"" + file + "\".",
+                             "Nothing could open \"" + target.path() + "\"."};
+        expected.sort();
+        QCOMPARE(named, expected);
     }
 
     // While a save box is open, the rows of the other downloads go on, and
