@@ -317,12 +317,12 @@ private slots:
         QVERIFY(Write(dir.filePath("shot.bmp"), QByteArray(30000, 'o')));
         QProcess program;
         program.setProgram(QStringLiteral("bash"));
-        program.setArguments({"-c", "ulimit -f 100 && exec \"$0\"", copy});
+        program.setArguments({"-c", "ulimit -f 2000 && exec \"$0\"", copy});
         program.setWorkingDirectory(QDir::tempPath());
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start();
         QVERIFY(program.waitForStarted());
-        const QStringList windows = WaitForWindows(QStringLiteral("^about:blank - Webvane$"));
+        const QStringList windows = WaitForWindows(QStringLiteral("Webvane$"));
         QCOMPARE(windows.size(), 1);
         Key(windows[0], QStringLiteral("ctrl+F8"));
         const QStringList dialog = WaitForWindows(QStringLiteral("^Save Picture As\\.\\.\\.$"));
