@@ -17,6 +17,12 @@
 # (an earlier build, for a before and after).
 set -euo pipefail
 : "${WEBVANE_BUILD:?run through bench/run}"
+# A desktop session has a session bus, where the program looks for a copy
+# of itself already running; without one that look starts a bus of its own
+# on every start. The table runs on a private bus when none is set.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
+fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 runs=${BENCH_RUNS:-5}
 starts=${BENCH_START_RUNS:-15}

@@ -628,6 +628,7 @@ QWebEngineProfile *BrowserServices::Profile() {
         QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_,
                          &HandleDownloadRequest);
         profile_->setUrlRequestInterceptor(new LocalPageGuard(profile_));
+        if (ProfileMade) ProfileMade();
     }
     return profile_;
 }

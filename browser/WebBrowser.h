@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWebEngineFullScreenRequest>
 #include <QWidget>
+#include <functional>
 
 class QTimer;
 class QWebEnginePage;
@@ -134,6 +135,9 @@ public:
     BrowserServices &operator=(const BrowserServices &) = delete;
 
     QWebEngineProfile *Profile();
+    // Runs once, as the profile is made (with the engine's start): what the
+    // features set on it. Setting it starts nothing.
+    std::function<void()> ProfileMade;
     QList<QPointer<QWidget>> PopupViews;
     // The application-wide filter of the mouse's back and forward buttons.
     QPointer<QObject> MouseFilter;

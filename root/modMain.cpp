@@ -143,7 +143,9 @@ void Main(const QStringList &addresses) {
 
     windows.MainWindow = NewBrowserWindow();
     AddTrayIconAfterFirstPage(windows.MainWindow);
-    ShowPageNotifications();
+    // Set as the engine starts, after the window has been painted: making
+    // the profile here would start the engine before the window shows.
+    Installed<BrowserServices>::Get().ProfileMade = &ShowPageNotifications;
 
     LoadSettings();
     PrepareFile(executableDir, app.AppPath, app.HistoryFile);
