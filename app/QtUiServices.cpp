@@ -1,18 +1,25 @@
 #include "app/QtUiServices.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/Forms.h"
 #include "app/Installed.h"
 
 namespace {
@@ -100,6 +107,7 @@ MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgBut
     // The text can quote a line of a file: it is shown as it stands.
     box.setTextFormat(Qt::PlainText);
     QPushButton *go = nullptr;  // Leave or Quit
+    QPushButton *refuseRest = nullptr;
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
@@ -107,6 +115,11 @@ MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgBut
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
+    } else if (buttons == MsgButtons::YesNoRefuseRest) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        refuseRest = box.addButton(QStringLiteral("Refuse All from This Page"),
+                                   QMessageBox::DestructiveRole);
     } else if (buttons == MsgButtons::LeaveStay || buttons == MsgButtons::QuitWait) {
         const bool leaving = buttons == MsgButtons::LeaveStay;
         go = box.addButton(leaving ? QStringLiteral("Leave") : QStringLiteral("Quit"),
@@ -130,6 +143,7 @@ MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgBut
         return box.clickedButton() == go ? MsgAnswer::Leave : MsgAnswer::Stay;
     if (buttons == MsgButtons::QuitWait)
         return box.clickedButton() == go ? MsgAnswer::Quit : MsgAnswer::Wait;
+    if (refuseRest && box.clickedButton() == refuseRest) return MsgAnswer::RefuseRest;
     return result == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
 }
 
@@ -165,6 +179,56 @@ QString QtUiServices::ShowFileDialog(const FileDialogRequest &request, QWidget *
     const QStringList files = dialog->selectedFiles();
     delete dialog;
     return accepted && !files.isEmpty() ? files.first() : QString();
+}
+
+PageDialogAnswer QtUiServices::PageDialog(const PageDialogRequest &request, QWidget *owner) {
+    // On the heap and parented to the owner: it stays above its window, and
+    // an owner unloaded meanwhile takes it along (closed, it is cancelled).
+    // Not modal, so the window's close, the other windows and the tray stay
+    // at the person's hand while a page holds its dialog open.
+    const QPointer<QDialog> dialog = new QDialog(owner, FixedDialogFlags);
+    dialog->setObjectName(QStringLiteral("pageDialog"));
+    dialog->setWindowTitle(request.title);
+    auto *text = new QLabel(FitForScreen(OneBreakPerLineEnd(request.text)), dialog);
+    text->setObjectName(QStringLiteral("lblText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(text);
+    QLineEdit *field = nullptr;
+    if (request.kind == PageDialogRequest::Kind::Prompt) {
+        field = new QLineEdit(request.defaultText, dialog);
+        field->setObjectName(QStringLiteral("tbText"));
+        layout->addWidget(field);
+    }
+    QCheckBox *stop = nullptr;
+    if (request.offerStop) {
+        stop = new QCheckBox(QStringLiteral("Stop this page's dialogs"), dialog);
+        stop->setObjectName(QStringLiteral("cStopDialogs"));
+        layout->addWidget(stop);
+    }
+    auto *buttons = new QDialogButtonBox(request.kind == PageDialogRequest::Kind::Alert
+                                             ? QDialogButtonBox::Ok
+                                             : QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
+                                         dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog->setMinimumWidth(std::max(WidthForTitle(request.title), 320));
+    QEventLoop loop;
+    QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    loop.exec();
+    PageDialogAnswer answer;
+    if (!dialog) return answer;
+    answer.accepted = dialog->result() == QDialog::Accepted;
+    if (field) answer.text = field->text();
+    answer.stop = stop && stop->isChecked();
+    delete dialog.data();
+    return answer;
 }
 
 void QtUiServices::DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -9,6 +9,7 @@ public:
     std::optional<QString> InputBox(const QString &prompt, const QString &title,
                                     const QString &defaultText) override;
     QString ShowFileDialog(const FileDialogRequest &request, QWidget *owner) override;
+    PageDialogAnswer PageDialog(const PageDialogRequest &request, QWidget *owner) override;
     void DoEvents() override;
     bool StartProgram(const QString &program, const QStringList &arguments) override;
     QString Environ(const QString &name) override;

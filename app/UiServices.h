@@ -11,9 +11,27 @@ class QWidget;
 // LeaveStay: a page's question whether to leave it, with Stay the default.
 // YesNoDefaultNo: Yes and No, with No the default (Enter and Escape).
 // QuitWait: whether to end the program now, with Wait the default.
-enum class MsgButtons { Ok, YesNo, LeaveStay, YesNoDefaultNo, QuitWait };
+// YesNoRefuseRest: Yes, No, and a third button that refuses this request
+// and every later one of the same kind from the same page.
+enum class MsgButtons { Ok, YesNo, LeaveStay, YesNoDefaultNo, QuitWait, YesNoRefuseRest };
 enum class MsgIcon { None, Critical };
-enum class MsgAnswer { Ok, Yes, No, Leave, Stay, Quit, Wait };
+enum class MsgAnswer { Ok, Yes, No, Leave, Stay, Quit, Wait, RefuseRest };
+
+// A dialog a page's script shows (alert, confirm, prompt).
+struct PageDialogRequest {
+    enum class Kind { Alert, Confirm, Prompt };
+    Kind kind = Kind::Alert;
+    QString title;
+    QString text;            // the page's text, shown as it stands
+    QString defaultText;     // the prompt's field
+    bool offerStop = false;  // a check box stops the page's further dialogs
+};
+
+struct PageDialogAnswer {
+    bool accepted = false;  // OK; Cancel, Escape or the dialog closed: false
+    QString text;           // the prompt's field
+    bool stop = false;      // the page shows no more dialogs
+};
 
 struct FileDialogRequest {
     enum class Kind { Open, Save };
@@ -37,6 +55,10 @@ public:
                                             const QString &defaultText = QString()) = 0;
     // The chosen file name; empty when the user cancelled.
     virtual QString ShowFileDialog(const FileDialogRequest &request, QWidget *owner) = 0;
+    // Shows a page's dialog over `owner` without blocking the program's
+    // other windows, or `owner` itself: it can be closed meanwhile, and the
+    // dialog then closes as cancelled.
+    virtual PageDialogAnswer PageDialog(const PageDialogRequest &request, QWidget *owner) = 0;
     // Lets all pending events run before the caller goes on.
     virtual void DoEvents() = 0;
     // Starts a program detached; the arguments are passed as they are, never

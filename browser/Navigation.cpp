@@ -26,12 +26,16 @@ bool ShouldAddToAddressList(bool updateHistory, const QString &address, const QC
     return true;
 }
 
-bool RefuseNewWindow(qint32 newWindow) {
+bool RefuseNewWindow(qint32 newWindow, bool *refuseRest) {
     if (newWindow == 0) return true;
     if (newWindow == 1) {
-        return Ui().MsgBox(QStringLiteral("The web page is trying to open new window! Do you want "
-                                          "to open it?"),
-                           QStringLiteral("Webvane"), MsgButtons::YesNo) == MsgAnswer::No;
+        const MsgAnswer answer =
+            Ui().MsgBox(QStringLiteral("The web page is trying to open new window! Do you want "
+                                       "to open it?"),
+                        QStringLiteral("Webvane"),
+                        refuseRest ? MsgButtons::YesNoRefuseRest : MsgButtons::YesNo);
+        if (refuseRest) *refuseRest = answer == MsgAnswer::RefuseRest;
+        return answer != MsgAnswer::Yes;
     }
     return false;
 }

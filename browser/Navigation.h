@@ -19,5 +19,7 @@ inline constexpr int MaxAddressListEntries = 32767;
 bool ShouldAddToAddressList(bool updateHistory, const QString &address, const QComboBox *list);
 
 // The answer to a page's request for a new window under the policy
-// `newWindow`: true refuses it. Asks the user under policy 1.
-bool RefuseNewWindow(qint32 newWindow);
+// `newWindow`: true refuses it. Asks the user under policy 1; given
+// `refuseRest`, the question also offers to refuse the rest of the page's
+// requests, and sets it when that is the answer.
+bool RefuseNewWindow(qint32 newWindow, bool *refuseRest = nullptr);

@@ -6,6 +6,7 @@
 #include <QAuthenticator>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
@@ -139,16 +140,57 @@ void ConnectLogins(QWebEnginePage *page) {
                      });
 }
 
-// What every page of the program shares: the log-in and feature
-// questions, and the script dialogs and file choosers, asked while its
-// window is kept (AskForPage).
+void WatchPageInput();
+
+// How long a person's click or key in a page lets it open a window.
+constexpr int InputOpensWindowMs = 5000;
+
+// What every page of the program shares: the log-in, feature and
+// certificate questions; its script dialogs and file choosers, asked while
+// its window is kept (AskForPage); and the popup blocker's count.
+//
+// Dialogs: from a page's second dialog on, the box offers to stop its
+// dialogs; once stopped, an alert shows nothing and a confirm or prompt is
+// answered Cancel, until the next page loads.
+//
+// Windows: one a click or key of the person in the page started (within a
+// few seconds, one window for each) may open, and so may the first that none
+// started; every later one that none started is refused, and so is every
+// one after the person refused the rest from the page. A new load starts
+// the count again.
 class ProgramPage : public QWebEnginePage {
 public:
     ProgramPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {
         ConnectLogins(this);
         AnswerFeatureRequests(this);
         AnswerCertificateErrors(this);
+        WatchPageInput();
+        connect(this, &QWebEnginePage::loadStarted, this, [this] {
+            dialogs_ = 0;
+            dialogsStopped_ = false;
+            windowRequests_ = 0;
+            unstartedWindows_ = 0;
+            refuseWindows_ = false;
+        });
     }
+
+    // A press of a mouse button or key of the person in the page.
+    void NoteInput() { lastInput_.start(); }
+
+    // Counts a window the page asks for; whether it may open.
+    bool MayOpenWindow() {
+        ++windowRequests_;
+        if (refuseWindows_) return false;
+        if (lastInput_.isValid() && lastInput_.elapsed() < InputOpensWindowMs) {
+            lastInput_.invalidate();
+            return true;
+        }
+        if (unstartedWindows_++ == 0) return true;
+        qCWarning(WebvaneLog) << "window refused, no click started it:" << url();
+        return false;
+    }
+    int WindowRequests() const { return windowRequests_; }
+    void RefuseFurtherWindows() { refuseWindows_ = true; }
 
 protected:
     // What the page goes to may turn out a download of this page.
@@ -157,18 +199,18 @@ protected:
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override {
-        AskForPage(this, [&](QWidget *) { QWebEnginePage::javaScriptAlert(securityOrigin, msg); });
+        ShowDialog(PageDialogRequest::Kind::Alert, securityOrigin, msg, QString());
     }
     bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override {
-        return AskForPage(this, [&](QWidget *) {
-            return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
-        });
+        return ShowDialog(PageDialogRequest::Kind::Confirm, securityOrigin, msg, QString())
+            .accepted;
     }
     bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
                           const QString &defaultValue, QString *result) override {
-        return AskForPage(this, [&](QWidget *) {
-            return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
-        });
+        const PageDialogAnswer answer =
+            ShowDialog(PageDialogRequest::Kind::Prompt, securityOrigin, msg, defaultValue);
+        if (answer.accepted && result) *result = answer.text;
+        return answer.accepted;
     }
     QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
                             const QStringList &acceptedMimeTypes) override {
@@ -176,7 +218,67 @@ protected:
             return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
         });
     }
+
+private:
+    PageDialogAnswer ShowDialog(PageDialogRequest::Kind kind, const QUrl &origin,
+                                const QString &text, const QString &defaultText) {
+        if (dialogsStopped_ || WindowClosing()) return PageDialogAnswer();
+        PageDialogRequest request;
+        request.kind = kind;
+        const QString site = origin.adjusted(QUrl::RemoveUserInfo).toDisplayString();
+        request.title = QStringLiteral("Webvane: ") + (site.isEmpty() ? url().scheme() : site);
+        request.text = text;
+        request.defaultText = defaultText;
+        request.offerStop = ++dialogs_ > 1;
+        const QPointer<ProgramPage> self(this);
+        const PageDialogAnswer answer =
+            AskForPage(this, [&](QWidget *owner) { return Ui().PageDialog(request, owner); });
+        if (self && answer.stop) dialogsStopped_ = true;
+        return answer;
+    }
+
+    // Whether the browser window that shows the page is being closed: its
+    // page shows no further dialog (a loop of them ends with the window).
+    bool WindowClosing() {
+        QWebEngineView *view = QWebEngineView::forPage(this);
+        const auto *window = view ? qobject_cast<const frmMain *>(view->window()) : nullptr;
+        return window && window->IsUnloaded();
+    }
+
+    int dialogs_ = 0;  // shown since the page loaded
+    bool dialogsStopped_ = false;
+    QElapsedTimer lastInput_;   // since the person's last unspent input
+    int windowRequests_ = 0;    // windows asked for since the page loaded
+    int unstartedWindows_ = 0;  // of those, asked for with no input to start them
+    bool refuseWindows_ = false;
 };
+
+// Notes each press of a mouse button or key in a page's view with its page.
+class PageInputWatch : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress &&
+            type != QEvent::TouchBegin)
+            return false;
+        for (QObject *at = watched; at; at = at->parent()) {
+            if (auto *view = qobject_cast<QWebEngineView *>(at)) {
+                if (auto *page = dynamic_cast<ProgramPage *>(view->page())) page->NoteInput();
+                break;
+            }
+        }
+        return false;
+    }
+};
+
+// Starts the watch of the person's input in pages, once.
+void WatchPageInput() {
+    QPointer<QObject> &watch = Installed<BrowserServices>::Get().InputWatch;
+    if (watch) return;
+    watch = new PageInputWatch;
+    watch->setParent(qApp);
+    qApp->installEventFilter(watch);
+}
 
 // The page of a requested window, in a popup view of its own from the
 // start (the engine adopts the new window into it as soon as createWindow
@@ -234,6 +336,7 @@ protected:
     // The engine adopts the new window into the page returned and then
     // navigates it; the page is released before, so it loads as usual.
     QWebEnginePage *createWindow(WebWindowType) override {
+        if (!MayOpenWindow()) return nullptr;
         PopupPage *popup = Make(profile(), url());
         popup->Release();
         return popup;
@@ -333,6 +436,7 @@ protected:
     // handler's message box) would run no engine work at all until it
     // ends: the request is held and asked for from the event loop instead.
     QWebEnginePage *createWindow(WebWindowType) override {
+        if (!MayOpenWindow()) return nullptr;
         PopupPage *held = PopupPage::Make(profile(), url());
         owner_->heldWindows_.append(held);
         QTimer::singleShot(0, owner_, &WebBrowser::AskForWindows);
@@ -509,6 +613,12 @@ void WebBrowser::ApplySiteZoom() {
     if (!qFuzzyCompare(page_->zoomFactor(), factor)) page_->setZoomFactor(factor);
 }
 
+int WebBrowser::PageWindowRequests() const { return page_ ? page_->WindowRequests() : 0; }
+
+void WebBrowser::RefuseFurtherWindows() {
+    if (page_) page_->RefuseFurtherWindows();
+}
+
 QString WebBrowser::LocationURL() const {
     if (!page_) return QString();
     // The address goes into the address box and the history file: a
@@ -610,6 +720,7 @@ void WebBrowser::ReportComplete() {
 
 BrowserServices::~BrowserServices() {
     delete MouseFilter;
+    delete InputWatch;
     WebBrowser::ReleasePages();
     delete profile_;
 }
@@ -631,6 +742,13 @@ QWebEngineProfile *BrowserServices::Profile() {
         if (ProfileMade) ProfileMade();
     }
     return profile_;
+}
+
+QList<QWidget *> OpenPopupViews() {
+    QList<QWidget *> open;
+    for (const QPointer<QWidget> &view : std::as_const(PopupViews()))
+        if (view) open.append(view);
+    return open;
 }
 
 QString EngineLeaveQuestion() {

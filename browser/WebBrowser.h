@@ -59,6 +59,11 @@ public:
     // a few seconds); false for Stay. Lets events run until then.
     bool AskToLeave();
 
+    // How many windows the page has asked for since it loaded; the page
+    // then gets no window more until it loads again.
+    int PageWindowRequests() const;
+    void RefuseFurtherWindows();
+
     QString LocationURL() const;
     QString LocationName() const;
 
@@ -141,6 +146,8 @@ public:
     QList<QPointer<QWidget>> PopupViews;
     // The application-wide filter of the mouse's back and forward buttons.
     QPointer<QObject> MouseFilter;
+    // The application-wide watch of the person's input in pages.
+    QPointer<QObject> InputWatch;
 
 private:
     QPointer<QWebEngineProfile> profile_;
@@ -150,6 +157,9 @@ private:
 // as the engine asks it through QWebEnginePage::javaScriptConfirm: that
 // confirmation is the program's leave question.
 QString EngineLeaveQuestion();
+
+// The popup views the pages opened that are still open, oldest first.
+QList<QWidget *> OpenPopupViews();
 
 // The profile of the program's browser services.
 QWebEngineProfile *BrowserProfile();

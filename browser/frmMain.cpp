@@ -479,7 +479,13 @@ void frmMain::OnProgressChange(qint32 progress, qint32 progressMax) {
 
 void frmMain::OnNewWindow2(bool *cancel) {
     HandlerScope scope(handlers_);
-    *cancel = RefuseNewWindow(App().NewWindow);
+    if (wbBrowser_->PageWindowRequests() < 2) {
+        *cancel = RefuseNewWindow(App().NewWindow);
+        return;
+    }
+    bool refuseRest = false;
+    *cancel = RefuseNewWindow(App().NewWindow, &refuseRest);
+    if (refuseRest) wbBrowser_->RefuseFurtherWindows();
 }
 
 void frmMain::OnNavigateComplete2() {

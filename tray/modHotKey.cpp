@@ -151,6 +151,34 @@ void ApplyWindowAction(frmMain *window, WindowAction action) {
     }
 }
 
+namespace {
+
+// A page's popup view takes the action as a browser window does: minimized,
+// hidden (minimized where hidden windows could not be brought back), shown
+// or closed.
+void ApplyToPopup(QWidget *popup, WindowAction action) {
+    switch (action) {
+        case WindowAction::Hide:
+            if (CanHideWindows()) {
+                popup->hide();
+                break;
+            }
+            [[fallthrough]];
+        case WindowAction::Minimize:
+            popup->setWindowState(popup->windowState() | Qt::WindowMinimized);
+            if (popup->isHidden() && !CanHideWindows()) popup->show();
+            break;
+        case WindowAction::Show:
+            popup->show();
+            break;
+        case WindowAction::Unload:
+            popup->close();
+            break;
+    }
+}
+
+}  // namespace
+
 void VisitExtraWindows(WindowAction action) {
     WindowRegistry &registry = Registry();
     for (int i = 1; i <= registry.ExtraWindowCount; ++i) {
@@ -165,6 +193,10 @@ void VisitExtraWindows(WindowAction action) {
         if (slot.window) ApplyWindowAction(slot.window, action);
         Ui().DoEvents();
     }
+    // The pages' popups share the action: hiding everything leaves none of
+    // them on screen, and closing everything leaves none to keep the
+    // program running.
+    for (QWidget *popup : OpenPopupViews()) ApplyToPopup(popup, action);
 }
 
 void RevealHiddenWindows() {
@@ -173,6 +205,8 @@ void RevealHiddenWindows() {
         frmMain *window = registry.ExtraWindows[i].window;
         if (window && window->isHidden()) ApplyWindowAction(window, WindowAction::Minimize);
     }
+    for (QWidget *popup : OpenPopupViews())
+        if (popup->isHidden()) ApplyToPopup(popup, WindowAction::Minimize);
 }
 
 void HotKeyTick(frmMain *window) {

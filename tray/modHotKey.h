@@ -22,12 +22,13 @@ bool CanHideWindows();
 void ApplyWindowAction(frmMain *window, WindowAction action);
 
 // Applies `action` to the additional windows of registry slots 1 to
-// ExtraWindowCount in order, letting pending events run after each. A slot
+// ExtraWindowCount in order, letting pending events run after each, and
+// then to every popup view the pages opened (unload closes them). A slot
 // whose window was unloaded gets a fresh window for every action but unload.
 void VisitExtraWindows(WindowAction action);
 
 // Once the main window is unloaded no tray menu can show a hidden window
-// again: shows every hidden additional window minimized.
+// again: shows every hidden additional window and popup view minimized.
 void RevealHiddenWindows();
 
 // One tick of `window`'s hot-key poll. The poll's timer runs only from a

@@ -496,8 +496,10 @@ private slots:
             if (qobject_cast<QWebEngineView *>(w) && w->isVisible()) popup = w;
         QCOMPARE(WindowLifetime::instance().LoadedCount(), 1);
         QCOMPARE(Registry().ExtraWindowCount, 0);
-        // The tray's Hide visits browser windows only.
+        // The tray's Hide and Show take the popups along.
         main->Action("mnuSysTrayHide")->trigger();
+        QVERIFY(popup->isHidden());
+        main->Action("mnuSysTrayShow")->trigger();
         QVERIFY(popup->isVisible());
 
         QSignalSpy last(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded);

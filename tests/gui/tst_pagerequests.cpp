@@ -3,15 +3,20 @@
 // engine, real X input.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -32,6 +37,7 @@
 #include "tests/support/TlsServer.h"
 #include "tests/support/Windows.h"
 #include "tests/support/XTools.h"
+#include "tray/TrayIcon.h"
 #include "tray/modHotKey.h"
 
 namespace {
@@ -48,6 +54,22 @@ bool WmFullScreen(const QWidget *window) {
 }
 
 QWebEnginePage *PageOf(frmMain *window) { return window->wbBrowser()->view()->page(); }
+
+QString FixtureUrl(const char *name) {
+    return QUrl::fromLocalFile(QStringLiteral(WEBVANE_FIXTURES "/web/") + name).toString();
+}
+
+// Whether `window` is off the screen: hidden, or minimized where hidden
+// windows could not be brought back.
+bool OffScreen(const QWidget *window) { return window->isHidden() || window->isMinimized(); }
+
+// The page dialog shown, if one is.
+QDialog *PageDialog() {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("pageDialog") && widget->isVisible())
+            return static_cast<QDialog *>(widget);
+    return nullptr;
+}
 
 // The leave questions among the boxes shown (saving at the unload may show
 // others).
@@ -115,6 +137,9 @@ private slots:
         CancelRunningDownloads();
         ForgetEndedDownloads();
         delete frmDownloads::Current();
+        // An icon left to the application object's end would outlive the
+        // windows it belongs to.
+        qDeleteAll(qApp->findChildren<QSystemTrayIcon *>());
         FlushDeletes();
     }
 
@@ -478,6 +503,130 @@ private slots:
 
     // window.close() from a page closes the popup it opened; a browser
     // window's own page closes nothing.
+    // A page that opens fifty windows at once gets one, under either
+    // policy; a click of the person in it lets it open one more (with
+    // "ask", that question offers to refuse the rest, and refused, no
+    // further click opens any). The hot key hides the popups with the
+    // windows, and the tray's Close ends the program with them open.
+    void popupFlood_data() {
+        QTest::addColumn<int>("policy");
+        QTest::newRow("allow") << 2;
+        QTest::newRow("ask") << 1;
+    }
+    void popupFlood() {
+        QFETCH(int, policy);
+        App().NewWindow = policy;
+        App().HotKeyStatus = 2;
+        ScriptedUiServices ui;
+        ScriptedKeyState keys;
+        ui.msgAnswers << MsgAnswer::Yes << MsgAnswer::RefuseRest;
+        QPointer<frmMain> window = OpenMainWindow();
+        QVERIFY(window);
+        AddTrayIcon(window->pbSysTray(), QStringLiteral("Webvane"));
+        QVERIFY(Load(window, FixtureUrl("flood.html")));
+        RunScript(PageOf(window), "flood()");
+        QTRY_COMPARE_WITH_TIMEOUT(PopupViews().size(), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(RunScript(PageOf(window), "stillOpen()").toInt(), 1, kWait);
+        QCOMPARE(ui.msgCalls.size(), policy == 1 ? 1 : 0);
+
+        QVERIFY(ClickPage(window, {10, 10}));
+        RunScript(PageOf(window), "flood()");
+        const int opened = policy == 1 ? 1 : 2;
+        QTRY_COMPARE_WITH_TIMEOUT(PopupViews().size(), opened, kWait);
+        if (policy == 1) {
+            QCOMPARE(ui.msgCalls.size(), 2);
+            QCOMPARE(ui.msgCalls[1].buttons, MsgButtons::YesNoRefuseRest);
+            QVERIFY(ClickPage(window, {10, 10}));
+            RunScript(PageOf(window), "flood()");
+            QCOMPARE(ui.msgCalls.size(), 2);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(RunScript(PageOf(window), "stillOpen()").toInt(), opened, kWait);
+        QCOMPARE(PopupViews().size(), opened);
+
+        QList<QPointer<QWebEngineView>> popups;
+        for (QWebEngineView *popup : PopupViews()) popups << popup;
+        keys.Press(27);
+        QTRY_VERIFY(OffScreen(window));
+        keys.Release(27);
+        for (const QPointer<QWebEngineView> &popup : popups) QTRY_VERIFY(OffScreen(popup));
+
+        QSignalSpy last(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded);
+        window->Action("mnuSysTrayClose")->trigger();
+        FlushDeletes();
+        QTRY_VERIFY(!window);
+        for (const QPointer<QWebEngineView> &popup : popups) QTRY_VERIFY(!popup);
+        QCOMPARE(last.size(), 1);
+    }
+
+    // A page showing one box after the other: from the second on the box
+    // offers to stop the page's dialogs. The boxes block no window: the
+    // window's own close works while one shows, and so does the tray's
+    // Close, which ends the program.
+    void alertLoop_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("stop check box") << "stop";
+        QTest::newRow("close box") << "close box";
+        QTest::newRow("tray Close") << "tray Close";
+    }
+    void alertLoop() {
+        QFETCH(QString, how);
+        ScriptedUiServices ui;
+        ui.realPageDialogs = true;
+        QPointer<frmMain> window = OpenMainWindow();
+        QVERIFY(window);
+        AddTrayIcon(window->pbSysTray(), QStringLiteral("Webvane"));
+        QVERIFY(Load(window, FixtureUrl("alerts.html")));
+        QSignalSpy last(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded);
+        // Each box runs an event loop of its own until it closes: the person
+        // is played by a timer that answers each new box as it shows.
+        QStringList texts;
+        QList<bool> offeredStop;
+        bool acted = false;
+        QPointer<QDialog> seen;
+        QTimer person;
+        person.setInterval(50);
+        connect(&person, &QTimer::timeout, this, [&] {
+            QDialog *box = PageDialog();
+            if (!box || box == seen) return;
+            seen = box;
+            // Once the person has acted, a box that still comes is cancelled.
+            if (acted) return box->reject();
+            QCOMPARE(box->windowTitle(), QStringLiteral("Webvane: file:///"));
+            texts << box->findChild<QLabel *>("lblText")->text();
+            auto *stop = box->findChild<QCheckBox *>("cStopDialogs");
+            offeredStop << (stop != nullptr);
+            if (texts.size() == 1) {
+                box->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+                return;
+            }
+            acted = true;
+            if (how == "stop") {
+                stop->setChecked(true);
+                box->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            } else if (how == "close box") {
+                window->close();
+            } else {
+                window->Action("mnuSysTrayClose")->trigger();
+            }
+        });
+        person.start();
+        PageOf(window)->runJavaScript("setTimeout(loop, 0)");
+        QTRY_VERIFY_WITH_TIMEOUT(acted, kWait);
+        QCOMPARE(texts, (QStringList{"Box 1", "Box 2"}));
+        QCOMPARE(offeredStop, (QList<bool>{false, true}));
+        if (how == "stop") {
+            // The loop runs on without boxes, until it is told to end.
+            QTRY_VERIFY_WITH_TIMEOUT(!PageDialog(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(RunScript(PageOf(window), "1").toInt() == 1, kWait);
+            QVERIFY(!PageDialog());
+            QCOMPARE(last.size(), 0);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window, kWait);
+        QVERIFY(!PageDialog());
+        QCOMPARE(last.size(), 1);
+    }
+
     void windowCloseFromAPage() {
         frmMain *window = OpenMainWindow();
         QVERIFY(window);

@@ -420,6 +420,12 @@ private slots:
                 QCOMPARE(++depth, 1);
                 QMessageBox box(QMessageBox::NoIcon, "Webvane", "Open it?",
                                 QMessageBox::Yes | QMessageBox::No);
+                // While the first is asked, a key of the person in the page
+                // starts a second request.
+                if (titlesSeenInBox.isEmpty()) {
+                    QTest::keyClick(browser->view()->focusProxy(), Qt::Key_Shift);
+                    page()->runJavaScript("openPopup()");
+                }
                 page()->runJavaScript("document.title", [&](const QVariant &title) {
                     titlesSeenInBox << title.toString();
                     box.button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
@@ -428,7 +434,7 @@ private slots:
                 --depth;
             },
             Qt::DirectConnection);
-        RunScript(page(), "openPopup(); openPopup()");
+        RunScript(page(), "openPopup()");
         QTRY_COMPARE_WITH_TIMEOUT(titlesSeenInBox, (QStringList{"Opener", "Opener"}), kWait);
         QCOMPARE(PopupViews().size(), yes ? 2 : 0);
         for (QWebEngineView *popup : PopupViews())

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "app/QtUiServices.h"
+
 ScriptedUiServices::ScriptedUiServices() { SetUiServices(this); }
 
 ScriptedUiServices::~ScriptedUiServices() { SetUiServices(nullptr); }
@@ -27,6 +29,12 @@ QString ScriptedUiServices::ShowFileDialog(const FileDialogRequest &request, QWi
     fileCalls << request;
     if (onFileDialog) onFileDialog(request);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+PageDialogAnswer ScriptedUiServices::PageDialog(const PageDialogRequest &request, QWidget *owner) {
+    pageDialogCalls << request;
+    if (realPageDialogs) return QtUiServices().PageDialog(request, owner);
+    return pageDialogAnswers.isEmpty() ? PageDialogAnswer() : pageDialogAnswers.dequeue();
 }
 
 void ScriptedUiServices::DoEvents() {

@@ -34,6 +34,10 @@ public:
     QQueue<MsgAnswer> msgAnswers;
     QQueue<std::optional<QString>> inputAnswers;
     QQueue<QString> fileAnswers;
+    // Answers for the next page dialogs; an unanswered one is cancelled.
+    // With realPageDialogs the program's own dialogs show instead.
+    QQueue<PageDialogAnswer> pageDialogAnswers;
+    bool realPageDialogs = false;
     // Runs when a message box is shown, before it is answered.
     std::function<void(const MsgCall &)> onMsgBox;
     // Runs when a file dialog is shown, before it is answered: a test can
@@ -45,6 +49,7 @@ public:
     QList<MsgCall> msgCalls;
     QList<InputCall> inputCalls;
     QList<FileDialogRequest> fileCalls;
+    QList<PageDialogRequest> pageDialogCalls;
     QList<QPair<QString, QStringList>> startedPrograms;
     int doEventsCalls = 0;
     bool startProgramResult = true;
@@ -57,6 +62,7 @@ public:
     std::optional<QString> InputBox(const QString &prompt, const QString &title,
                                     const QString &defaultText) override;
     QString ShowFileDialog(const FileDialogRequest &request, QWidget *owner) override;
+    PageDialogAnswer PageDialog(const PageDialogRequest &request, QWidget *owner) override;
     void DoEvents() override;
     bool StartProgram(const QString &program, const QStringList &arguments) override;
     QString Environ(const QString &name) override;

@@ -33,6 +33,9 @@ public:
         return std::nullopt;
     }
     QString ShowFileDialog(const FileDialogRequest &, QWidget *) override { return QString(); }
+    PageDialogAnswer PageDialog(const PageDialogRequest &, QWidget *) override {
+        return PageDialogAnswer();
+    }
     void DoEvents() override {}
     bool StartProgram(const QString &, const QStringList &) override { return false; }
     QString Environ(const QString &) override { return QString(); }

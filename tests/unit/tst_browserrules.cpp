@@ -268,6 +268,16 @@ private slots:
         QCOMPARE(ui.msgCalls[0].title, QStringLiteral("Webvane"));
         QCOMPARE(ui.msgCalls[0].buttons, MsgButtons::YesNo);
         QCOMPARE(ui.msgCalls[0].icon, MsgIcon::None);
+        // From a page's second request on the box also offers to refuse
+        // the rest of them.
+        ui.msgAnswers << MsgAnswer::No << MsgAnswer::RefuseRest;
+        bool refuseRest = true;
+        QVERIFY(RefuseNewWindow(1, &refuseRest));
+        QVERIFY(!refuseRest);
+        QVERIFY(RefuseNewWindow(1, &refuseRest));
+        QVERIFY(refuseRest);
+        QCOMPARE(ui.msgCalls[3].buttons, MsgButtons::YesNoRefuseRest);
+        QCOMPARE(ui.msgCalls[3].text, ui.msgCalls[0].text);
     }
 
     // The dialogs' filter texts in Qt's form; "*.*" must also offer files
