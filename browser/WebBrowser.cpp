@@ -482,6 +482,7 @@ void WebBrowser::Attach() {
     connect(page_, &QWebEnginePage::fullScreenRequested, this, &WebBrowser::FullScreenRequested);
 
     connect(page_, &QWebEnginePage::loadStarted, this, &WebBrowser::OnLoadStarted);
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebBrowser::OnRendererGone);
     connect(page_, &QWebEnginePage::loadProgress, this, &WebBrowser::OnLoadProgress);
     connect(page_, &QWebEnginePage::loadFinished, this, &WebBrowser::OnLoadFinished);
     connect(page_, &QWebEnginePage::titleChanged, this, &WebBrowser::OnTitleChanged);
@@ -632,6 +633,10 @@ QString WebBrowser::LocationName() const { return page_ ? page_->title() : QStri
 QString WebBrowser::HomeAddress() { return QStringLiteral("qrc:/webvane/home.html"); }
 
 void WebBrowser::OnLoadStarted() {
+    if (stopped_) {
+        stopped_->hide();
+        view_->show();
+    }
     loading_ = true;
     completeReported_ = false;
     navigationReported_ = false;
@@ -682,6 +687,31 @@ void WebBrowser::OnUrlChanged() {
         ReportComplete();
     });
 }
+
+// The page's renderer ended (it crashed or was killed): in place of a dead
+// white page the page area says so; the address stays, and Refresh loads
+// the page again in a new renderer.
+void WebBrowser::OnRendererGone(int status) {
+    if (status == QWebEnginePage::NormalTerminationStatus) return;
+    if (!stopped_) {
+        stopped_ = new QLabel(this);
+        stopped_->setObjectName(QStringLiteral("lblStopped"));
+        stopped_->setTextFormat(Qt::PlainText);
+        stopped_->setAlignment(Qt::AlignCenter);
+        stopped_->setWordWrap(true);
+        layout()->addWidget(stopped_);
+    }
+    stopped_->setText((status == QWebEnginePage::KilledTerminationStatus
+                           ? QStringLiteral("This page has stopped: its process was ended.")
+                           : QStringLiteral("This page has stopped: its process crashed.")) +
+                      QStringLiteral("\n\nRefresh loads it again."));
+    loading_ = false;
+    view_->hide();
+    stopped_->show();
+    qCWarning(WebvaneLog) << "page's renderer ended, status" << status << page_->url();
+}
+
+bool WebBrowser::PageStopped() const { return stopped_ && !stopped_->isHidden(); }
 
 void WebBrowser::OnFrameLoaded() { emit NavigateComplete2(); }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QTimer;
 class QWebEnginePage;
 class QWebEngineView;
@@ -64,6 +65,9 @@ public:
     int PageWindowRequests() const;
     void RefuseFurtherWindows();
 
+    // Whether the page area shows that the page's renderer has ended.
+    bool PageStopped() const;
+
     QString LocationURL() const;
     QString LocationName() const;
 
@@ -94,6 +98,7 @@ private:
 
     void Attach();
     void OnLoadStarted();
+    void OnRendererGone(int status);
     void OnLoadProgress(int progress);
     void OnLoadFinished();
     void OnTitleChanged();
@@ -123,6 +128,7 @@ private:
     enum class Leave { NotAsked, Waiting, Agreed, Refused };
     Leave leave_ = Leave::NotAsked;   // AskToLeave's answer so far
     QTimer *leaveTimeout_ = nullptr;  // runs while the page has not answered
+    QLabel *stopped_ = nullptr;       // says the page's renderer has ended
 };
 
 // The web engine's objects for the run: the one persistent profile of the

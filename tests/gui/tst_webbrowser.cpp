@@ -511,6 +511,37 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(browser->LocationName(), QStringLiteral("Page Two"), kWait);
     }
 
+    // A renderer killed with a signal leaves a page saying so, with the
+    // address kept; Refresh brings the page back, and another control's
+    // page goes on meanwhile.
+    void killedRendererShowsStoppedPage() {
+        QVERIFY(Load(Fixture("page1.html")));
+        WebBrowser other;
+        other.resize(320, 240);
+        QSignalSpy otherDone(other.view()->page(), &QWebEnginePage::loadFinished);
+        other.Navigate(Fixture("page2.html"));
+        QVERIFY(otherDone.wait(kWait));
+        QSignalSpy gone(page(), &QWebEnginePage::renderProcessTerminated);
+        QCOMPARE(::kill(pid_t(page()->renderProcessPid()), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!gone.isEmpty(), kWait);
+        QVERIFY(browser->PageStopped());
+        auto *stopped = browser->findChild<QLabel *>("lblStopped");
+        QVERIFY(stopped && stopped->isVisible());
+        QVERIFY(stopped->text().contains("stopped"));
+        QVERIFY(!browser->view()->isVisible());
+        QCOMPARE(browser->LocationURL(), FixtureUrl("page1.html"));
+        if (other.view()->page()->renderProcessPid() != page()->renderProcessPid())
+            QCOMPARE(RunScript(other.view()->page(), "document.title").toString(),
+                     QStringLiteral("Page Two"));
+
+        QSignalSpy finished(page(), &QWebEnginePage::loadFinished);
+        browser->Refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), kWait);
+        QVERIFY(!browser->PageStopped());
+        QVERIFY(browser->view()->isVisible());
+        QCOMPARE(RunScript(page(), "document.title").toString(), QStringLiteral("Page One"));
+    }
+
     // The control's window may be unloaded while its handler asks: the
     // request is then refused and nothing is left behind.
     void controlDeletedWhileAsking() {
