@@ -261,7 +261,11 @@ public:
         if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress &&
             type != QEvent::TouchBegin)
             return false;
-        for (QObject *at = watched; at; at = at->parent()) {
+        // Only widgets: the same input reaches the page's widget before the
+        // engine's own items inside it, and those can be half destroyed by
+        // the time a closing page sends them a last key.
+        QObject *widget = QWidget::staticMetaObject.cast(watched);
+        for (auto *at = static_cast<QWidget *>(widget); at; at = at->parentWidget()) {
             if (auto *view = qobject_cast<QWebEngineView *>(at)) {
                 if (auto *page = dynamic_cast<ProgramPage *>(view->page())) page->NoteInput();
                 break;
