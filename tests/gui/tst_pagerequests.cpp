@@ -627,6 +627,34 @@ private slots:
         QCOMPARE(last.size(), 1);
     }
 
+    // A page whose script never ends holds only its own renderer: the hot
+    // key, the tray's commands and the tray's Close go on working, and the
+    // page answers nothing throughout.
+    void spinningPageLeavesThePersonInControl() {
+        App().HotKeyStatus = 2;
+        ScriptedUiServices ui;
+        ScriptedKeyState keys;
+        QPointer<frmMain> window = OpenMainWindow();
+        QVERIFY(window);
+        AddTrayIcon(window->pbSysTray(), QStringLiteral("Webvane"));
+        QVERIFY(Load(window, FixtureUrl("page1.html")));
+        PageOf(window)->runJavaScript("for (;;) {}");
+        bool answered = false;
+        PageOf(window)->runJavaScript("1", [&](const QVariant &) { answered = true; });
+        keys.Press(27);
+        QTRY_VERIFY_WITH_TIMEOUT(OffScreen(window), kWait);
+        keys.Release(27);
+        window->Action("mnuSysTrayShow")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!OffScreen(window), kWait);
+        QVERIFY(!answered);
+
+        QSignalSpy last(&WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded);
+        window->Action("mnuSysTrayClose")->trigger();
+        FlushDeletes();
+        QTRY_VERIFY_WITH_TIMEOUT(!window, kWait);
+        QCOMPARE(last.size(), 1);
+    }
+
     void windowCloseFromAPage() {
         frmMain *window = OpenMainWindow();
         QVERIFY(window);
