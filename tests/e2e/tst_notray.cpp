@@ -210,7 +210,9 @@ private slots:
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start();
         QVERIFY(program.waitForStarted());
-        const QStringList first = WaitForWindows(QStringLiteral("Webvane$"));
+        // Found once their first page has loaded: the window the engine's
+        // view joins is made anew then, under another id.
+        const QStringList first = WaitForWindows(QStringLiteral("^about:blank - Webvane$"));
         QCOMPARE(first.size(), 1);
         const QString main = first[0];
 
@@ -219,7 +221,7 @@ private slots:
         XDoTool({"key", "--clearmodifiers", "ctrl+n"});
         QStringList both;
         QVERIFY(WaitUntil([&] {
-            both = WaitForWindows(QStringLiteral("Webvane$"), 2000);
+            both = WaitForWindows(QStringLiteral("^about:blank - Webvane$"), 2000);
             return both.size() == 2;
         }));
         const QString extra = both[0] == main ? both[1] : both[0];

@@ -61,7 +61,9 @@ class ProgramTest : public QObject {
         if (!Write(dir.filePath("webvane2.ini"), settings) ||
             !Write(dir.filePath(historyName), history) || !Start(dir, program))
             return QString();
-        const QStringList main = WaitForWindows(QStringLiteral("Webvane$"));
+        // Found once its first page has loaded: the window the engine's view
+        // joins is made anew then, under another id.
+        const QStringList main = WaitForWindows(QStringLiteral("^about:blank - Webvane$"));
         if (main.size() != 1) return QString();
         Key(main[0], QStringLiteral("ctrl+a"));
         XDoTool({"type", "--delay", "5", Page()});
@@ -322,7 +324,7 @@ private slots:
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start();
         QVERIFY(program.waitForStarted());
-        const QStringList windows = WaitForWindows(QStringLiteral("Webvane$"));
+        const QStringList windows = WaitForWindows(QStringLiteral("^about:blank - Webvane$"));
         QCOMPARE(windows.size(), 1);
         Key(windows[0], QStringLiteral("ctrl+F8"));
         const QStringList dialog = WaitForWindows(QStringLiteral("^Save Picture As\\.\\.\\.$"));
