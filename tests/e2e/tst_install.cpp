@@ -222,7 +222,9 @@ private slots:
                 program.waitForFinished();
             }
         });
-        const QStringList windows = WaitForWindows(QStringLiteral("Webvane$"));
+        // Found once its first page has loaded: the window the engine's view
+        // joins is made anew then, under another id.
+        const QStringList windows = WaitForWindows(QStringLiteral("^about:blank - Webvane$"));
         QCOMPARE(windows.size(), 1);
         QVERIFY(ActivateWindow(windows[0]));
         XDoTool({"key", "--clearmodifiers", "alt+F4"});
