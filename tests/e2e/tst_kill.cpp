@@ -127,7 +127,10 @@ class KillTest : public QObject {
         process.start();
         if (!process.waitForStarted()) return false;
         const QString pid = QString::number(process.processId());
-        const QStringList windows = WaitForWindowsWith({"--pid", pid, "--name", "Webvane$"}, 60000);
+        // Found once its first page has loaded: the window the engine's view
+        // joins is made anew then, under another id.
+        const QStringList windows =
+            WaitForWindowsWith({"--pid", pid, "--name", "^about:blank - Webvane$"}, 60000);
         const bool shown = !windows.isEmpty();
         if (shown)
             whileShown(windows.first());
