@@ -25,6 +25,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWindow>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -759,8 +760,15 @@ private slots:
         QTest::mouseClick(row->cbOpen, Qt::LeftButton);
         QTest::mouseClick(row->cbOpenFolder, Qt::LeftButton);
         if (told.isEmpty()) {
-            QTRY_COMPARE_WITH_TIMEOUT(FileContent(script + ".log"),
-                                      (file + "\n" + target.path() + "\n").toUtf8(), kWait);
+            // The two openers run at once and may log in either order.
+            const auto logged = [&] {
+                QList<QByteArray> lines = FileContent(script + ".log").split('\n');
+                std::sort(lines.begin(), lines.end());
+                return lines;
+            };
+            QList<QByteArray> expected{QByteArray(), file.toUtf8(), target.path().toUtf8()};
+            std::sort(expected.begin(), expected.end());
+            QTRY_COMPARE_WITH_TIMEOUT(logged(), expected, kWait);
             QTest::qWait(200);
             QCOMPARE(ui.msgCalls.size(), 0);
             return;
