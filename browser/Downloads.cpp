@@ -306,7 +306,20 @@ Download::Download(QWebEngineDownloadRequest *request, const QString &stagingFol
 
 Download::~Download() { All().removeAll(this); }
 
-qint64 Download::receivedBytes() const { return lastReceived_; }
+qint64 Download::receivedBytes() const { return std::max(lastReceived_, onDisk_); }
+
+void Download::ReadProgressFromDisk() {
+    if (!request_ || completed_ || !isRunning()) return;
+    qint64 size = QFileInfo(StagingPath() + QStringLiteral(".download")).size();
+    if (lastTotal_ > 0) size = std::min(size, lastTotal_);
+    onDisk_ = std::max(onDisk_, size);
+}
+
+EngineHeld::EngineHeld() { ++State().engineHeld; }
+
+EngineHeld::~EngineHeld() { --State().engineHeld; }
+
+bool EngineHeld::Active() { return State().engineHeld > 0; }
 
 qint64 Download::totalBytes() const { return lastTotal_; }
 
@@ -324,6 +337,7 @@ void Download::RemoveStaged() {
 void Download::Bind(QWebEngineDownloadRequest *request) {
     if (request_) disconnect(request_, nullptr, this, nullptr);
     request_ = request;
+    onDisk_ = 0;
     const auto progress = [this] {
         if (!request_) return;
         // A request handed over again starts with nothing counted.
@@ -471,6 +485,7 @@ void Download::Resume() {
     QFile::remove(StagingPath() + QStringLiteral(".download"));
     restarting_ = true;
     lastReceived_ = 0;
+    onDisk_ = 0;
     NoteNavigation(page, url_);
     page->download(url_, stagingName_);
 }

@@ -52,6 +52,9 @@ public:
     QString fileName() const;
     bool isRunning() const { return state_ == State::Waiting || state_ == State::Running; }
     bool canResume() const { return state_ == State::Failed && !failure_.isEmpty() && resumable_; }
+    // While the engine is held (EngineHeld), the bytes so far are read from
+    // the part file the engine goes on writing.
+    void ReadProgressFromDisk();
 
     // Stops it for good; nothing of the file is left.
     void Cancel();
@@ -97,6 +100,20 @@ private:
     State state_ = State::Waiting;
     QString failure_;
     qint64 lastReceived_ = 0, lastTotal_ = -1;
+    qint64 onDisk_ = 0;  // the part file's size, read while the engine is held
+};
+
+// While one lives, the engine waits inside a call of its own for the
+// person's answer (a page's script dialog, the log-in box, a file chooser):
+// it runs none of its tasks until the call returns, download progress and
+// endings included, while it goes on writing the files on another thread.
+class EngineHeld {
+public:
+    EngineHeld();
+    ~EngineHeld();
+    EngineHeld(const EngineHeld &) = delete;
+    EngineHeld &operator=(const EngineHeld &) = delete;
+    static bool Active();
 };
 
 // The downloads of the run and what their questions keep; the composition
@@ -118,6 +135,7 @@ struct DownloadState {
     QString lastFolder;
     QHash<const QWebEnginePage *, PageRecord> records;
     bool asking = false;
+    int engineHeld = 0;
     // The latest navigations of the program's pages, newest last.
     QList<QPair<QUrl, QPointer<QWebEnginePage>>> navigations;
     // The downloads window, made with the first download shown.

@@ -86,6 +86,7 @@ namespace {
 // server's refusal.
 void AskForLogin(QWebEnginePage *page, const QString &server, QAuthenticator *authenticator) {
     const QPointer<QWebEnginePage> alive(page);
+    const EngineHeld held;
     const bool accepted = AskForPage(page, [&](QWidget *owner) {
         // On the heap: an owner unloaded while the box is open takes the box
         // with it, which then counts as cancelled.
@@ -214,6 +215,7 @@ protected:
     }
     QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
                             const QStringList &acceptedMimeTypes) override {
+        const EngineHeld held;
         return AskForPage(this, [&](QWidget *) {
             return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
         });
@@ -231,6 +233,7 @@ private:
         request.defaultText = defaultText;
         request.offerStop = ++dialogs_ > 1;
         const QPointer<ProgramPage> self(this);
+        const EngineHeld held;
         const PageDialogAnswer answer =
             AskForPage(this, [&](QWidget *owner) { return Ui().PageDialog(request, owner); });
         if (self && answer.stop) dialogsStopped_ = true;

@@ -159,6 +159,7 @@ void DownloadRow::Update() {
 // The speed over the last second.
 void DownloadRow::MeasureSpeed() {
     if (!download_) return;
+    if (EngineHeld::Active()) download_->ReadProgressFromDisk();
     const qint64 elapsed = sinceSample_.restart();
     const qint64 received = download_->receivedBytes();
     if (elapsed > 0)

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -821,6 +822,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(FileContent(target.filePath("notes.txt")),
                                   QByteArray("saved content"), kWait);
         QCOMPARE(frmDownloads::Current()->findChildren<DownloadRow *>().size(), 2);
+    }
+
+    // While a page's alert is open the engine is held inside its own call
+    // and tells no progress; the row goes on from the file growing on disk,
+    // in its usual words, and ends done once the alert is closed.
+    void rowsMoveWhileAPageDialogIsOpen() {
+        QTemporaryDir target;
+        const QString big = target.filePath("big.bin");
+        ScriptedUiServices ui;
+        ui.fileAnswers << big;
+        bool watchedBehindTheDialog = false;
+        ui.onPageDialog = [&](const PageDialogRequest &) {
+            DownloadRow *row = frmDownloads::Current()->findChild<DownloadRow *>();
+            const int before = row->pbProgress->value();
+            QTRY_VERIFY2_WITH_TIMEOUT(row->pbProgress->value() > before + 100,
+                                      qPrintable(row->lblStatus->text()), kWait);
+            QVERIFY2(
+                QRegularExpression("^[0-9.]+ (bytes|[kKM]B) of 20.0 MB, [0-9.]+ (bytes|[kKM]B)/s$")
+                    .match(row->lblStatus->text())
+                    .hasMatch(),
+                qPrintable(row->lblStatus->text()));
+            watchedBehindTheDialog = true;
+        };
+        QVERIFY(Load(server.Address() + "/web/page1.html"));
+        browser->Navigate(server.Address() + "/big");
+        QTRY_VERIFY_WITH_TIMEOUT(frmDownloads::Current(), kWait);
+        DownloadRow *row = frmDownloads::Current()->findChild<DownloadRow *>();
+        QTRY_VERIFY_WITH_TIMEOUT(row->lblStatus->text().contains("/s"), kWait);
+        RunScript(page(), "setTimeout(() => alert('held'), 0); true");
+        QTRY_VERIFY_WITH_TIMEOUT(watchedBehindTheDialog, 2 * kWait);
+        QTRY_VERIFY2_WITH_TIMEOUT(row->lblStatus->text().startsWith("Done"),
+                                  qPrintable(row->lblStatus->text()), kWait);
+        QCOMPARE(FileContent(big), LocalServer::BigFile());
     }
 
     // A server that dies mid-way: the download stays in its one row and

@@ -33,6 +33,7 @@ QString ScriptedUiServices::ShowFileDialog(const FileDialogRequest &request, QWi
 
 PageDialogAnswer ScriptedUiServices::PageDialog(const PageDialogRequest &request, QWidget *owner) {
     pageDialogCalls << request;
+    if (onPageDialog) onPageDialog(request);
     if (realPageDialogs) return QtUiServices().PageDialog(request, owner);
     return pageDialogAnswers.isEmpty() ? PageDialogAnswer() : pageDialogAnswers.dequeue();
 }

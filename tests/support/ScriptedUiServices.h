@@ -43,6 +43,9 @@ public:
     // Runs when a file dialog is shown, before it is answered: a test can
     // hold the dialog open meanwhile, or queue its answer.
     std::function<void(const FileDialogRequest &)> onFileDialog;
+    // Runs when a page dialog is shown, before it is answered: a test can
+    // hold the dialog open meanwhile.
+    std::function<void(const PageDialogRequest &)> onPageDialog;
     // Runs each time pending events are let run, before they run.
     std::function<void()> onDoEvents;
 
