@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <cstring>
 #include <utility>
 
+#include "app/FileLocation.h"
 #include "app/Installed.h"
 #include "app/UiServices.h"
 #include "browser/PageQuestions.h"
@@ -90,6 +94,56 @@ QString StagingName(const QString &offered) {
                                .arg(QRandomGenerator::system()->generate(), 8, 16, QChar(u'0'));
     // The engine adds ".download" while it writes.
     return prefix + SafeFileName(offered, 255 - Utf8Size(prefix) - 9);
+}
+
+// The record of a run: the hidden files its downloads may leave, each
+// ended by a NUL (a folder's name may hold any other character).
+QString RecordFolder() { return ConfigurationDirectory() + QStringLiteral("downloads/"); }
+
+bool EndedForGood(const Download *download) {
+    return download->state() == Download::State::Done ||
+           download->state() == Download::State::Cancelled;
+}
+
+// Writes this run's record anew; it is made, and locked, with the first
+// download.
+void WriteRecord() {
+    DownloadState &state = State();
+    QByteArray record;
+    for (const Download *download : std::as_const(state.all))
+        if (!EndedForGood(download)) record += QFile::encodeName(download->StagingPath()) + '\0';
+    if (state.recordFd < 0) {
+        if (record.isEmpty() || !QDir().mkpath(RecordFolder())) return;
+        QByteArray temporary = QFile::encodeName(RecordFolder() + QStringLiteral(".run-XXXXXX"));
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) return;
+        // Locked before it takes its name, so another copy as it starts
+        // never finds it unheld.
+        const QByteArray path =
+            QFile::encodeName(RecordFolder() + QStringLiteral("run-") +
+                              QFileInfo(QFile::decodeName(temporary)).fileName().mid(5));
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+            ::rename(temporary.constData(), path.constData()) != 0) {
+            ::unlink(temporary.constData());
+            ::close(fd);
+            return;
+        }
+        state.recordFd = fd;
+        state.recordPath = QFile::decodeName(path);
+    }
+    // Written over, then cut: a kill between the two leaves every name
+    // that is still needed.
+    if (::pwrite(state.recordFd, record.constData(), size_t(record.size()), 0) == record.size())
+        (void)!::ftruncate(state.recordFd, record.size());
+}
+
+// Removes `path` if it is a plain file of this user.
+void RemoveOwnFile(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == ::geteuid())
+        ::unlink(name.constData());
 }
 
 // Moves `from` to `to`; with `replace` false an existing `to` is kept and
@@ -244,7 +298,45 @@ void AskWaiting() {
 }  // namespace
 
 DownloadState::~DownloadState() {
+    // Nothing is left of a download that has not ended, nor of one that
+    // failed and could have gone on.
+    for (Download *download : QList<Download *>(all)) download->Cancel();
     for (Download *download : std::exchange(all, {})) delete download;
+    if (recordFd >= 0) {
+        ::unlink(QFile::encodeName(recordPath).constData());
+        ::close(recordFd);
+    }
+}
+
+void ClearLeftDownloadFiles() {
+    static const QRegularExpression staged(QStringLiteral("^\\.webvane-download-[0-9a-f]{8}-."));
+    const QDir folder(RecordFolder());
+    for (const QString &name : folder.entryList({QStringLiteral("run-*")}, QDir::Files)) {
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        // A record still held is that of a copy that runs.
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+            ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        QFile file;
+        QByteArray record;
+        if (file.open(fd, QIODevice::ReadOnly)) record = file.readAll();
+        file.close();
+        for (const QByteArray &entry : record.split('\0')) {
+            const QString staging = QFile::decodeName(entry);
+            if (!staging.startsWith(u'/') ||
+                !staged.match(QFileInfo(staging).fileName()).hasMatch())
+                continue;
+            RemoveOwnFile(staging);
+            RemoveOwnFile(staging + QStringLiteral(".download"));
+        }
+        ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 QString SafeFileName(const QString &name, int maxBytes) {
@@ -298,6 +390,7 @@ Download::Download(QWebEngineDownloadRequest *request, const QString &stagingFol
     const QUrl origin = page_ && !page_->url().host().isEmpty() ? page_->url() : url_;
     site_ = origin.host().isEmpty() ? origin.toDisplayString() : origin.host();
     All().append(this);
+    WriteRecord();
     request->setDownloadDirectory(stagingFolder_);
     request->setDownloadFileName(stagingName_);
     request->accept();
@@ -332,6 +425,7 @@ QString Download::StagingPath() const { return QDir(stagingFolder_).filePath(sta
 void Download::RemoveStaged() {
     QFile::remove(StagingPath());
     QFile::remove(StagingPath() + QStringLiteral(".download"));
+    WriteRecord();
 }
 
 void Download::Bind(QWebEngineDownloadRequest *request) {
@@ -451,6 +545,7 @@ void Download::MoveIntoPlace() {
     }
     finalPath_ = to;
     state_ = State::Done;
+    WriteRecord();
     emit Changed();
 }
 

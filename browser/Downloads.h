@@ -51,6 +51,9 @@ public:
     QString filePath() const { return finalPath_; }
     QString fileName() const;
     bool isRunning() const { return state_ == State::Waiting || state_ == State::Running; }
+    // The hidden file the engine writes it to (with ".download" while it
+    // writes).
+    QString StagingPath() const;
     bool canResume() const { return state_ == State::Failed && !failure_.isEmpty() && resumable_; }
     // While the engine is held (EngineHeld), the bytes so far are read from
     // the part file the engine goes on writing.
@@ -80,7 +83,6 @@ private:
     void OnStateChanged();
     void MoveIntoPlace();
     void Fail(const QString &why, bool resumable);
-    QString StagingPath() const;
     void RemoveStaged();
 
     QPointer<QWebEngineDownloadRequest> request_;
@@ -136,6 +138,10 @@ struct DownloadState {
     QHash<const QWebEnginePage *, PageRecord> records;
     bool asking = false;
     int engineHeld = 0;
+    // The record of the hidden files this run's downloads may leave, held
+    // locked while the run lasts; -1 before the first download.
+    int recordFd = -1;
+    QString recordPath;
     // The latest navigations of the program's pages, newest last.
     QList<QPair<QUrl, QPointer<QWebEnginePage>>> navigations;
     // The downloads window, made with the first download shown.
@@ -147,6 +153,13 @@ struct DownloadState {
 // where to save it from the event loop. Several from one page ask once
 // whether the page may download several files.
 void HandleDownloadRequest(QWebEngineDownloadRequest *request);
+
+// Removes the hidden files of downloads that a run of the program left when
+// it was killed or crashed: each run records its own in the configuration
+// directory, in a record held locked while it runs. Only a record no
+// running copy holds is read, and of its files only those of the program's
+// own naming and of this user.
+void ClearLeftDownloadFiles();
 
 // The downloads of this run that have a place, oldest first.
 QList<Download *> PlacedDownloads();

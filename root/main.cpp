@@ -44,6 +44,7 @@ int main(int argc, char **argv) {
     // window is built and shown.
     StartSharedContext();
     ProgramState state;
+    ClearLeftDownloadFiles();
     // The program ends when its last window is unloaded and no popup view a
     // page opened is left; a hidden window still counts, so Qt's own rule
     // (last visible window closed) is off.

@@ -13,6 +13,7 @@
 #include <QtEndian>
 
 #include "tests/support/Files.h"
+#include "tests/support/LocalServer.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/XTools.h"
 
@@ -299,6 +300,69 @@ private slots:
         QCOMPARE(tally.rounds, Rounds());
         QCOMPARE(tally.damaged, 0);
         QCOMPARE(tally.strays, 0);
+    }
+
+    // Killed while a download runs, the program leaves its hidden file
+    // behind; the next start removes it and nothing else of that name.
+    void aKilledDownloadIsClearedAtTheNextStart() {
+        LocalServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString program = MakeDir("download");
+        QVERIFY(QFileInfo::exists(CopyProgram(program)));
+        const QString home = MakeDir("download-home");
+        const QProcessEnvironment env = ProgramEnvironment(home);
+        // Of the program's naming, but no run of it wrote this one.
+        const QString stranger = home + ".webvane-download-0badf00d-other.bin.download";
+        QVERIFY(PlaceOwned(stranger, "not the program's"));
+        const auto hidden = [&] {
+            QStringList names =
+                QDir(home).entryList({".webvane-download-*"}, QDir::Files | QDir::Hidden);
+            names.removeAll(QFileInfo(stranger).fileName());
+            return names;
+        };
+        {
+            QProcess process;
+            process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+            process.setProcessEnvironment(env);
+            process.setWorkingDirectory(QDir::tempPath());
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            RunAsOrdinaryUser(process, program + "webvane",
+                              {"http://" + server.Address() + "/big"});
+            process.start();
+            QVERIFY(process.waitForStarted());
+            // Part of it in, and its save box open.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const QStringList names = hidden();
+                    return names.size() == 1 && QFileInfo(home + names.first()).size() > 0;
+                },
+                60000));
+            ::kill(pid_t(process.processId()), SIGKILL);
+            QVERIFY(process.waitForFinished(30000));
+        }
+        QCOMPARE(hidden().size(), 1);
+        QVERIFY(QFileInfo(home + hidden().first()).size() < LocalServer::BigSize);
+        QProcess process;
+        process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QDir::tempPath());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        RunAsOrdinaryUser(process, program + "webvane", {});
+        process.start();
+        QVERIFY(process.waitForStarted());
+        const QStringList windows = WaitForWindowsWith(
+            {"--pid", QString::number(process.processId()), "--name", "^about:blank - Webvane$"},
+            60000);
+        const QStringList left = hidden();
+        const bool strangerKept = QFileInfo::exists(stranger);
+        const QStringList records =
+            QDir(home + "config/Webvane/downloads").entryList(QDir::Files | QDir::Hidden);
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished(30000);
+        QVERIFY(!windows.isEmpty());
+        QCOMPARE(left, QStringList());
+        QVERIFY(strangerKept);
+        QCOMPARE(records, QStringList());
     }
 };
 
