@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -38,6 +39,7 @@
 #include "browser/PageQuestions.h"
 #include "browser/PageZoom.h"
 #include "browser/SharedContext.h"
+#include "browser/StoppedPage.h"
 #include "browser/frmMain.h"
 
 namespace {
@@ -49,12 +51,22 @@ QList<QPointer<QWidget>> &PopupViews() { return Installed<BrowserServices>::Get(
 // A popup view: the plain top-level view of a page's window, outside the
 // program's windows. Like a browser window it outlives the page handlers
 // running nested event loops in it: a close meanwhile deletes it only once
-// they have returned.
+// they have returned. F5 and Ctrl+R reload its page, as in a browser
+// window; a page whose renderer has ended says so, with a Reload button.
 class PopupView : public QWebEngineView {
 public:
     PopupView() {
         setAttribute(Qt::WA_DeleteOnClose);
         setAttribute(Qt::WA_QuitOnClose, false);
+        for (const char *key : {"F5", "Ctrl+R"})
+            connect(new QShortcut(QKeySequence(QString::fromLatin1(key)), this),
+                    &QShortcut::activated, this, [this] {
+                        if (page()) page()->triggerAction(QWebEnginePage::Reload);
+                    });
+    }
+    void SetPage(QWebEnginePage *page) {
+        setPage(page);
+        stopped_->Watch(page);
     }
     HandlerGuard &Handlers() { return handlers_; }
 
@@ -66,6 +78,8 @@ protected:
 
 private:
     HandlerGuard handlers_{this};
+    StoppedNotice *stopped_ =
+        new StoppedNotice(this, QStringLiteral("Reload (F5) loads it again."), true);
 };
 
 }  // namespace
@@ -305,7 +319,7 @@ public:
     static PopupPage *Make(QWebEngineProfile *profile, const QUrl &opener) {
         auto *view = new PopupView;
         auto *page = new PopupPage(profile, view, opener);
-        view->setPage(page);
+        view->SetPage(page);
         return page;
     }
 
@@ -489,7 +503,11 @@ void WebBrowser::Attach() {
     connect(page_, &QWebEnginePage::fullScreenRequested, this, &WebBrowser::FullScreenRequested);
 
     connect(page_, &QWebEnginePage::loadStarted, this, &WebBrowser::OnLoadStarted);
-    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebBrowser::OnRendererGone);
+    // The renderer's end ends the load; the page area says so, and Refresh
+    // loads the page again in a new renderer.
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] { loading_ = false; });
+    stopped_ = new StoppedNotice(view_, QStringLiteral("Refresh loads it again."), false);
+    stopped_->Watch(page_);
     connect(page_, &QWebEnginePage::loadProgress, this, &WebBrowser::OnLoadProgress);
     connect(page_, &QWebEnginePage::loadFinished, this, &WebBrowser::OnLoadFinished);
     connect(page_, &QWebEnginePage::titleChanged, this, &WebBrowser::OnTitleChanged);
@@ -640,10 +658,6 @@ QString WebBrowser::LocationName() const { return page_ ? page_->title() : QStri
 QString WebBrowser::HomeAddress() { return QStringLiteral("qrc:/webvane/home.html"); }
 
 void WebBrowser::OnLoadStarted() {
-    if (stopped_) {
-        stopped_->hide();
-        view_->show();
-    }
     loading_ = true;
     completeReported_ = false;
     navigationReported_ = false;
@@ -695,30 +709,7 @@ void WebBrowser::OnUrlChanged() {
     });
 }
 
-// The page's renderer ended (it crashed or was killed): in place of a dead
-// white page the page area says so; the address stays, and Refresh loads
-// the page again in a new renderer.
-void WebBrowser::OnRendererGone(int status) {
-    if (status == QWebEnginePage::NormalTerminationStatus) return;
-    if (!stopped_) {
-        stopped_ = new QLabel(this);
-        stopped_->setObjectName(QStringLiteral("lblStopped"));
-        stopped_->setTextFormat(Qt::PlainText);
-        stopped_->setAlignment(Qt::AlignCenter);
-        stopped_->setWordWrap(true);
-        layout()->addWidget(stopped_);
-    }
-    stopped_->setText((status == QWebEnginePage::KilledTerminationStatus
-                           ? QStringLiteral("This page has stopped: its process was ended.")
-                           : QStringLiteral("This page has stopped: its process crashed.")) +
-                      QStringLiteral("\n\nRefresh loads it again."));
-    loading_ = false;
-    view_->hide();
-    stopped_->show();
-    qCWarning(WebvaneLog) << "page's renderer ended, status" << status << page_->url();
-}
-
-bool WebBrowser::PageStopped() const { return stopped_ && !stopped_->isHidden(); }
+bool WebBrowser::PageStopped() const { return stopped_ && stopped_->IsShown(); }
 
 void WebBrowser::OnFrameLoaded() { emit NavigateComplete2(); }
 

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <functional>
 
-class QLabel;
+class StoppedNotice;
 class QTimer;
 class QWebEnginePage;
 class QWebEngineView;
@@ -98,7 +98,6 @@ private:
 
     void Attach();
     void OnLoadStarted();
-    void OnRendererGone(int status);
     void OnLoadProgress(int progress);
     void OnLoadFinished();
     void OnTitleChanged();
@@ -126,9 +125,9 @@ private:
     QPointer<QWebEnginePage> askedWindow_;         // requested, being asked
     bool asking_ = false;                          // a NewWindow2 handler is running
     enum class Leave { NotAsked, Waiting, Agreed, Refused };
-    Leave leave_ = Leave::NotAsked;   // AskToLeave's answer so far
-    QTimer *leaveTimeout_ = nullptr;  // runs while the page has not answered
-    QLabel *stopped_ = nullptr;       // says the page's renderer has ended
+    Leave leave_ = Leave::NotAsked;     // AskToLeave's answer so far
+    QTimer *leaveTimeout_ = nullptr;    // runs while the page has not answered
+    StoppedNotice *stopped_ = nullptr;  // says the page's renderer has ended
 };
 
 // The web engine's objects for the run: the one persistent profile of the

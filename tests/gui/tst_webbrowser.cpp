@@ -530,7 +530,7 @@ private slots:
         auto *stopped = browser->findChild<QLabel *>("lblStopped");
         QVERIFY(stopped && stopped->isVisible());
         QVERIFY(stopped->text().contains("stopped"));
-        QVERIFY(!browser->view()->isVisible());
+        QCOMPARE(stopped->parentWidget()->geometry(), browser->view()->rect());
         QCOMPARE(browser->LocationURL(), FixtureUrl("page1.html"));
         if (other.view()->page()->renderProcessPid() != page()->renderProcessPid())
             QCOMPARE(RunScript(other.view()->page(), "document.title").toString(),
@@ -540,8 +540,50 @@ private slots:
         browser->Refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), kWait);
         QVERIFY(!browser->PageStopped());
-        QVERIFY(browser->view()->isVisible());
+        QVERIFY(!stopped->isVisible());
         QCOMPARE(RunScript(page(), "document.title").toString(), QStringLiteral("Page One"));
+    }
+
+    // A popup whose renderer is killed says so too, with its address kept;
+    // F5, Ctrl+R or its Reload button brings the page back, and the opener's
+    // window goes on meanwhile.
+    void killedPopupRendererShowsStoppedPage_data() {
+        QTest::addColumn<QString>("reload");
+        for (const char *reload : {"F5", "Ctrl+R", "button"}) QTest::newRow(reload) << reload;
+    }
+    void killedPopupRendererShowsStoppedPage() {
+        QFETCH(QString, reload);
+        QVERIFY(Load("http://" + server.Address() + "/web/opener.html"));
+        // Opened without its opener: the popup has a renderer of its own.
+        const QString address = "http://" + server.Address() + "/web/page2.html";
+        RunScript(page(), "window.open('" + address + "', '_blank', 'noopener,width=400')");
+        QTRY_COMPARE_WITH_TIMEOUT(PopupViews().size(), 1, kWait);
+        QWebEngineView *popup = PopupViews().first();
+        QTRY_COMPARE_WITH_TIMEOUT(popup->page()->title(), QStringLiteral("Page Two"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->page()->renderProcessPid() > 0, kWait);
+        QVERIFY(popup->page()->renderProcessPid() != page()->renderProcessPid());
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+
+        QSignalSpy gone(popup->page(), &QWebEnginePage::renderProcessTerminated);
+        QCOMPARE(::kill(pid_t(popup->page()->renderProcessPid()), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!gone.isEmpty(), kWait);
+        auto *stopped = popup->findChild<QLabel *>("lblStopped");
+        QVERIFY(stopped && stopped->isVisible());
+        QVERIFY(stopped->text().contains("This page has stopped"));
+        QCOMPARE(stopped->parentWidget()->geometry(), popup->rect());
+        QCOMPARE(popup->page()->url(), QUrl(address));
+        QCOMPARE(RunScript(page(), "document.title").toString(), QStringLiteral("Opener"));
+
+        QSignalSpy finished(popup->page(), &QWebEnginePage::loadFinished);
+        popup->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(popup));
+        if (reload == "button")
+            QTest::mouseClick(popup->findChild<QPushButton *>("btnReload"), Qt::LeftButton);
+        else
+            QTest::keySequence(popup, QKeySequence(reload));
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), kWait);
+        QVERIFY(!stopped->isVisible());
+        QCOMPARE(RunScript(popup->page(), "document.title").toString(), QStringLiteral("Page Two"));
     }
 
     // The control's window may be unloaded while its handler asks: the
