@@ -1,10 +1,19 @@
 #include "app/QtUiServices.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -16,8 +25,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "app/Forms.h"
 #include "app/Installed.h"
@@ -235,6 +250,108 @@ void QtUiServices::DoEvents() { QCoreApplication::processEvents(QEventLoop::AllE
 
 bool QtUiServices::StartProgram(const QString &program, const QStringList &arguments) {
     return QProcess::startDetached(program, arguments);
+}
+
+namespace {
+
+// A program started by StartWatchedProgram, until it ends: its end is seen
+// through a process file descriptor (where the system has none, by asking
+// every fifth of a second), and its standard error goes to a file
+// in memory, read once it has ended (a pipe would break the program, or
+// one it started, writing there after this one has gone). The application
+// owns it; gone first, it lets the program run on.
+class WatchedProgram : public QObject {
+public:
+    WatchedProgram(pid_t pid, int processFd, int errorFd,
+                   std::function<void(const ProgramEnd &)> ended)
+        : QObject(QCoreApplication::instance()),
+          pid_(pid),
+          processFd_(processFd),
+          errorFd_(errorFd),
+          ended_(std::move(ended)) {
+        if (processFd_ >= 0) {
+            auto *notifier = new QSocketNotifier(processFd_, QSocketNotifier::Read, this);
+            connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
+                notifier->setEnabled(false);
+                int status = 0;
+                if (::waitpid(pid_, &status, 0) == pid_) Ended(status);
+            });
+            return;
+        }
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, timer] {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) != pid_) return;
+            timer->stop();
+            Ended(status);
+        });
+        timer->start(200);
+    }
+    ~WatchedProgram() override {
+        if (processFd_ >= 0) ::close(processFd_);
+        ::close(errorFd_);
+    }
+
+private:
+    void Ended(int status) {
+        ProgramEnd end;
+        end.crashed = !WIFEXITED(status);
+        end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+        QByteArray error(4096, Qt::Uninitialized);
+        const ssize_t read = ::pread(errorFd_, error.data(), size_t(error.size()), 0);
+        error.resize(std::max<ssize_t>(read, 0));
+        end.errorOutput = QString::fromLocal8Bit(error).trimmed();
+        deleteLater();
+        std::exchange(ended_, nullptr)(end);
+    }
+
+    pid_t pid_;
+    int processFd_, errorFd_;
+    std::function<void(const ProgramEnd &)> ended_;
+};
+
+}  // namespace
+
+void QtUiServices::StartWatchedProgram(const QString &program, const QStringList &arguments,
+                                       std::function<void(const ProgramEnd &)> ended) {
+    const auto failed = [&ended](int error) {
+        ProgramEnd end;
+        end.started = false;
+        end.startError = QString::fromLocal8Bit(std::strerror(error));
+        ended(end);
+    };
+    const int errorFd = ::memfd_create("webvane-program-errors", MFD_CLOEXEC);
+    if (errorFd < 0) return failed(errno);
+    QList<QByteArray> words{QFile::encodeName(program)};
+    for (const QString &argument : arguments) words << argument.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&files, errorFd, STDERR_FILENO);
+    // A session of its own, with the signals as a program starts with them
+    // (the engine blocks or ignores some in this one).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t mask;
+    sigemptyset(&mask);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    sigfillset(&mask);
+    posix_spawnattr_setsigdefault(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, argv[0], &files, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        ::close(errorFd);
+        return failed(error);
+    }
+    new WatchedProgram(pid, int(::syscall(SYS_pidfd_open, pid, 0)), errorFd, std::move(ended));
 }
 
 QString QtUiServices::Environ(const QString &name) {

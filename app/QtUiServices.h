@@ -12,6 +12,8 @@ public:
     PageDialogAnswer PageDialog(const PageDialogRequest &request, QWidget *owner) override;
     void DoEvents() override;
     bool StartProgram(const QString &program, const QStringList &arguments) override;
+    void StartWatchedProgram(const QString &program, const QStringList &arguments,
+                             std::function<void(const ProgramEnd &)> ended) override;
     QString Environ(const QString &name) override;
     QWidget *ActiveWindow() override;
 };

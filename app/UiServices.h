@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -44,6 +45,15 @@ struct FileDialogRequest {
     bool confirmOverwrite = false;
 };
 
+// How a program started by StartWatchedProgram ended.
+struct ProgramEnd {
+    bool started = true;
+    QString startError;  // why it could not start
+    bool crashed = false;
+    int exitCode = 0;
+    QString errorOutput;  // what it wrote on its standard error
+};
+
 class UiServices {
 public:
     virtual ~UiServices() = default;
@@ -64,6 +74,10 @@ public:
     // Starts a program detached; the arguments are passed as they are, never
     // through a shell.
     virtual bool StartProgram(const QString &program, const QStringList &arguments) = 0;
+    // Starts a program as StartProgram does and calls `ended` once it has
+    // ended (or could not start). It runs on when this program ends first.
+    virtual void StartWatchedProgram(const QString &program, const QStringList &arguments,
+                                     std::function<void(const ProgramEnd &)> ended) = 0;
     virtual QString Environ(const QString &name) = 0;
     virtual QWidget *ActiveWindow() = 0;
 };

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -646,47 +645,32 @@ void ForgetEndedDownloads() {
 }
 
 void OpenWithDesktop(const QString &path) {
-    // Not the application's child: a program that xdg-open runs until it
-    // ends would otherwise end with this one.
-    auto *process = new QProcess;
-    process->setProgram(QStringLiteral("xdg-open"));
-    process->setArguments({path});
-    process->setStandardOutputFile(QProcess::nullDevice());
-    const auto tell = [path](const QString &why) {
+    Ui().StartWatchedProgram(QStringLiteral("xdg-open"), {path}, [path](const ProgramEnd &end) {
+        if (end.started && !end.crashed && end.exitCode == 0) return;
+        QString why = end.errorOutput;
+        if (!end.started) {
+            why = QStringLiteral("xdg-open could not be started: ") + end.startError;
+        } else if (end.crashed) {
+            if (why.isEmpty()) why = QStringLiteral("xdg-open crashed.");
+        } else if (why.isEmpty()) {
+            switch (end.exitCode) {
+                case 2:
+                    why = QStringLiteral("It does not exist.");
+                    break;
+                case 3:
+                    why = QStringLiteral("No program for it was found.");
+                    break;
+                case 4:
+                    why = QStringLiteral("The program for it failed.");
+                    break;
+                default:
+                    why = QStringLiteral("xdg-open ended with code %1.").arg(end.exitCode);
+            }
+        }
         Ui().MsgBox(QStringLiteral("Nothing could open \"%1\".\n%2")
                         .arg(QDir::toNativeSeparators(path), why),
                     QStringLiteral("Webvane: Downloads"), MsgButtons::Ok, MsgIcon::Critical);
-    };
-    QObject::connect(
-        process, &QProcess::errorOccurred, process, [process, tell](QProcess::ProcessError error) {
-            if (error != QProcess::FailedToStart) return;
-            process->deleteLater();
-            tell(QStringLiteral("xdg-open could not be started: ") + process->errorString());
-        });
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, tell](int code, QProcess::ExitStatus status) {
-                         process->deleteLater();
-                         if (status == QProcess::NormalExit && code == 0) return;
-                         QString why =
-                             QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-                         if (why.isEmpty()) {
-                             switch (code) {
-                                 case 2:
-                                     why = QStringLiteral("It does not exist.");
-                                     break;
-                                 case 3:
-                                     why = QStringLiteral("No program for it was found.");
-                                     break;
-                                 case 4:
-                                     why = QStringLiteral("The program for it failed.");
-                                     break;
-                                 default:
-                                     why = QStringLiteral("xdg-open ended with code %1.").arg(code);
-                             }
-                         }
-                         tell(why);
-                     });
-    process->start();
+    });
 }
 
 void EndAfterDownloads(std::function<void()> end) {

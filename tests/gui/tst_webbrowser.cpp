@@ -771,8 +771,9 @@ private slots:
                  QStringList());
     }
 
-    // Open and Open folder hand the file and its folder to xdg-open; when
-    // that opens nothing, a box says so with its reason.
+    // Open and Open folder hand the file and its folder to xdg-open (a
+    // script of the test's in its place); when that opens nothing, or does
+    // not start, a box says so with its reason.
     void openAndOpenFolderTellFailures_data() {
         QTest::addColumn<QByteArray>("opener");
         QTest::addColumn<QString>("told");
@@ -781,6 +782,9 @@ private slots:
             << QByteArray("echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3")
             << "xdg-open: no method available for opening";
         QTest::newRow("silent failure") << QByteArray("exit 4") << "The program for it failed.";
+        QTest::newRow("killed") << QByteArray("kill -9 $$") << "xdg-open crashed.";
+        QTest::newRow("not started")
+            << QByteArray() << "xdg-open could not be started: No such file or directory";
     }
     void openAndOpenFolderTellFailures() {
         QFETCH(QByteArray, opener);
@@ -790,10 +794,13 @@ private slots:
         QVERIFY(PlaceFile(script, "#!/bin/sh\n" + opener + "\n"));
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", tools.path().toUtf8() + ":" + path);
+        // With no xdg-open to be found.
+        qputenv("PATH", opener.isEmpty() ? tools.filePath("none").toUtf8()
+                                         : tools.path().toUtf8() + ":" + path);
         const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
         const QString file = target.filePath("notes.txt");
         ScriptedUiServices ui;
+        ui.realPrograms = true;
         ui.fileAnswers << file;
         QVERIFY(Load(Fixture("page1.html")));
         browser->Navigate(server.Address() + "/download");
@@ -802,6 +809,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(row->cbOpen->isEnabled(), kWait);
         QTest::mouseClick(row->cbOpen, Qt::LeftButton);
         QTest::mouseClick(row->cbOpenFolder, Qt::LeftButton);
+        using Started = QPair<QString, QStringList>;
+        QCOMPARE(ui.startedPrograms, (QList<Started>{Started("xdg-open", {file}),
+                                                     Started("xdg-open", {target.path()})}));
         if (told.isEmpty()) {
             // The two openers run at once and may log in either order.
             const auto logged = [&] {

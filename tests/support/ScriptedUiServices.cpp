@@ -49,6 +49,13 @@ bool ScriptedUiServices::StartProgram(const QString &program, const QStringList 
     return startProgramResult;
 }
 
+void ScriptedUiServices::StartWatchedProgram(const QString &program, const QStringList &arguments,
+                                             std::function<void(const ProgramEnd &)> ended) {
+    startedPrograms << qMakePair(program, arguments);
+    if (realPrograms) return QtUiServices().StartWatchedProgram(program, arguments, ended);
+    ended(programEnds.isEmpty() ? ProgramEnd() : programEnds.dequeue());
+}
+
 QString ScriptedUiServices::Environ(const QString &name) { return environment.value(name); }
 
 QWidget *ScriptedUiServices::ActiveWindow() {

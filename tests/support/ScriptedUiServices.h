@@ -56,6 +56,11 @@ public:
     QList<QPair<QString, QStringList>> startedPrograms;
     int doEventsCalls = 0;
     bool startProgramResult = true;
+    // How the next watched programs end, in order; unanswered, one ends
+    // with exit code 0. Each is told at once. With realPrograms they are
+    // started for real instead.
+    QQueue<ProgramEnd> programEnds;
+    bool realPrograms = false;
     QHash<QString, QString> environment;
     QPointer<QWidget> activeWindow;
     bool useRealActiveWindow = true;
@@ -68,6 +73,8 @@ public:
     PageDialogAnswer PageDialog(const PageDialogRequest &request, QWidget *owner) override;
     void DoEvents() override;
     bool StartProgram(const QString &program, const QStringList &arguments) override;
+    void StartWatchedProgram(const QString &program, const QStringList &arguments,
+                             std::function<void(const ProgramEnd &)> ended) override;
     QString Environ(const QString &name) override;
     QWidget *ActiveWindow() override;
 };

@@ -38,6 +38,12 @@ public:
     }
     void DoEvents() override {}
     bool StartProgram(const QString &, const QStringList &) override { return false; }
+    void StartWatchedProgram(const QString &, const QStringList &,
+                             std::function<void(const ProgramEnd &)> ended) override {
+        ProgramEnd end;
+        end.started = false;
+        ended(end);
+    }
     QString Environ(const QString &) override { return QString(); }
     QWidget *ActiveWindow() override { return nullptr; }
 };
