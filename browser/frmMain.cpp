@@ -19,6 +19,7 @@
 
 #include "app/AppState.h"
 #include "app/Forms.h"
+#include "app/ProgramIcon.h"
 #include "app/Settings.h"
 #include "app/Twips.h"
 #include "app/UiServices.h"
@@ -70,7 +71,7 @@ QPixmap Brightened(const QPixmap &picture) {
 frmMain::frmMain() {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Webvane"));
-    setWindowIcon(QIcon(QStringLiteral(":/webvane/icons/webvane.svg")));
+    setWindowIcon(ProgramIcon());
     setFont(DesignFont());
 
     inner_ = new QWidget(this);
@@ -168,7 +169,7 @@ void frmMain::BuildToolbar() {
 
     pbSysTray_ = new QLabel(tToolbar_);
     pbSysTray_->setObjectName(QStringLiteral("pbSysTray"));
-    pbSysTray_->setPixmap(QIcon(QStringLiteral(":/webvane/icons/webvane.svg")).pixmap(32, 32));
+    pbSysTray_->setPixmap(ProgramIcon().pixmap(32, 32));
     pbSysTray_->setGeometry(414, 8, 33, 33);
     pbSysTray_->hide();
 }

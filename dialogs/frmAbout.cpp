@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -10,6 +9,7 @@
 
 #include "app/DesignSize.h"
 #include "app/Forms.h"
+#include "app/ProgramIcon.h"
 #include "app/WindowLifetime.h"
 #include "tray/KeyState.h"
 
@@ -66,8 +66,7 @@ frmAbout::frmAbout() : QDialog(nullptr, FixedDialogFlags) {
 
     // The same mark as the window and tray icons.
     pProductMark = MakeLabel("pProductMark", QString(), this);
-    const QIcon mark(QStringLiteral(":/webvane/icons/webvane.svg"));
-    pProductMark->setPixmap(mark.pixmap(QSize(ProductMarkSize, ProductMarkSize)));
+    pProductMark->setPixmap(ProgramIcon().pixmap(QSize(ProductMarkSize, ProductMarkSize)));
     pProductMark->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     pProductMark->setFixedWidth(ProductMarkSize + 8);
 

@@ -1,10 +1,10 @@
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
 #include <csignal>
 
 #include "app/EndSignals.h"
 #include "app/FontWarmUp.h"
+#include "app/ProgramIcon.h"
 #include "app/WindowLifetime.h"
 #include "browser/Downloads.h"
 #include "browser/SharedContext.h"
@@ -40,6 +40,9 @@ int main(int argc, char **argv) {
         case RunningCopy::Start::First:
             break;
     }
+    // Every window of the program, dialogs and page popups too, shows its icon.
+    QApplication::setWindowIcon(ProgramIcon());
+    DrawWindowIcons();
     // The GL context the engine needs is made on a worker while the first
     // window is built and shown.
     StartSharedContext();
@@ -49,8 +52,6 @@ int main(int argc, char **argv) {
     // page opened is left; a hidden window still counts, so Qt's own rule
     // (last visible window closed) is off.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Every window of the program, dialogs and page popups too, shows its icon.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/webvane/icons/webvane.svg")));
     // With downloads running, the person is asked first.
     QObject::connect(
         &WindowLifetime::instance(), &WindowLifetime::lastWindowUnloaded, &application,
