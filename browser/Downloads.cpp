@@ -594,7 +594,10 @@ constexpr qsizetype KeptNavigations = 256;
 
 void NoteNavigation(QWebEnginePage *page, const QUrl &url) {
     auto &navigations = Navigations();
-    navigations.removeIf([](const auto &entry) { return entry.second.isNull(); });
+    // The page's and the frames' interceptor note the same address.
+    navigations.removeIf([page, &url](const auto &entry) {
+        return entry.second.isNull() || (entry.second == page && entry.first == url);
+    });
     if (navigations.size() >= KeptNavigations) navigations.removeFirst();
     navigations.append({url, page});
 }

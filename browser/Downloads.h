@@ -174,10 +174,11 @@ void ForgetEndedDownloads();
 // The engine names a download's page through a pointer that is null once
 // the page has gone, and QWebEngineDownloadRequest::page() of Qt 6.4 reads
 // it without a check, so the program never asks it. Instead its pages note
-// what they navigate to, frames included (NoteNavigation), and a download
-// belongs to the page that last navigated to its address while that page
-// lives (DownloadPage); one that no living page asked for, or that came by
-// a redirect, belongs to no page.
+// what they navigate to and what their frames request, frames, redirects
+// and links with a download attribute included (NoteNavigation), and a
+// download belongs to the page that last asked for its address while that
+// page lives (DownloadPage); one that no living page asked for belongs to
+// no page.
 void NoteNavigation(QWebEnginePage *page, const QUrl &url);
 QWebEnginePage *DownloadPage(const QWebEngineDownloadRequest *request);
 

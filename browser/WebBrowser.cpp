@@ -23,6 +23,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <optional>
 #include <utility>
@@ -160,6 +161,24 @@ void WatchPageInput();
 // How long a person's click or key in a page lets it open a window.
 constexpr int InputOpensWindowMs = 5000;
 
+// Notes what the frames of a page request, for a download it may turn out:
+// this sees what no navigation request names, a link with a download
+// attribute and the address a server sends a frame on to. The engine calls
+// it on the program's thread, after the profile's interceptor.
+class PageRequestNotes : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit PageRequestNotes(QWebEnginePage *page)
+        : QWebEngineUrlRequestInterceptor(page), page_(page) {}
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
+            info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
+            NoteNavigation(page_, info.requestUrl());
+    }
+
+private:
+    QWebEnginePage *page_;
+};
+
 // What every page of the program shares: the log-in, feature and
 // certificate questions; its script dialogs and file choosers, asked while
 // its window is kept (AskForPage); and the popup blocker's count.
@@ -176,6 +195,7 @@ constexpr int InputOpensWindowMs = 5000;
 class ProgramPage : public QWebEnginePage {
 public:
     ProgramPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {
+        setUrlRequestInterceptor(new PageRequestNotes(this));
         ConnectLogins(this);
         AnswerFeatureRequests(this);
         AnswerCertificateErrors(this);

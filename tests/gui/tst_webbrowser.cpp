@@ -1026,6 +1026,38 @@ private slots:
                  QStringList());
     }
 
+    // Downloads that no navigation of the page names (links with a download
+    // attribute, addresses the server sends on to the file) are the page's
+    // too: three from one page ask once.
+    void linkDownloadsFromOnePageAskOnce_data() {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("download links")
+            << "for (let i = 0; i < 3; ++i) { const a = document.createElement('a');"
+               " a.href = '/file?name=d' + i + '.txt'; a.download = 'd' + i + '.txt';"
+               " document.body.appendChild(a); a.click(); }";
+        QTest::newRow("redirected")
+            << "for (let i = 0; i < 3; ++i) { const frame = document.createElement('iframe');"
+               " frame.src = '/redirect?to=' + encodeURIComponent('/file?name=d' + i + '.txt');"
+               " document.body.appendChild(frame); }";
+    }
+    void linkDownloadsFromOnePageAskOnce() {
+        QFETCH(QString, script);
+        QTemporaryDir target;
+        ScriptedUiServices ui;
+        ui.msgAnswers << MsgAnswer::Yes;
+        ui.onFileDialog = [&](const FileDialogRequest &request) {
+            ui.fileAnswers << target.filePath(request.fileName);
+        };
+        QVERIFY(Load(server.Address() + "/web/page1.html"));
+        RunScript(page(), script);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(target.path()).entryList(QDir::Files),
+                                  (QStringList{"d0.txt", "d1.txt", "d2.txt"}), kWait);
+        QCOMPARE(ui.fileCalls.size(), 1);
+        QCOMPARE(ui.msgCalls.size(), 1);
+        QCOMPARE(ui.msgCalls[0].text,
+                 QStringLiteral("127.0.0.1 wants to download several files. Allow?"));
+    }
+
     // Names from the server are made safe: control characters replaced,
     // no path, a long name shortened with its extension kept. The box opens
     // in the desktop's downloads folder.

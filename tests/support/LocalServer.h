@@ -22,6 +22,7 @@
 // "/dying" is a file of DyingSize bytes (DyingFile()) that the server can
 // send in part: while `dying` is set, every answer ends after 640 kB;
 // otherwise the file, or the part a Range asks for, comes whole.
+// "/redirect?to=PATH" sends the browser on to PATH.
 // Every request's path is recorded, whatever its method (a WebSocket's
 // handshake too), a GET's head too, and every connection is counted.
 class LocalServer : public QTcpServer {
@@ -111,6 +112,10 @@ private:
             }
             SendSlowly(socket, QByteArray(size, 'x'), size / 100);
             return;
+        } else if (url.path() == QLatin1String("/redirect")) {
+            reply.replace("200 OK", "302 Found")
+                .append("Location: " + query.queryItemValue("to", QUrl::FullyDecoded).toUtf8() +
+                        "\r\nContent-Length: 0\r\n\r\n");
         } else if (path == QLatin1String("/dying")) {
             static const QByteArray file = DyingFile();
             qint64 from = 0;
