@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Boxes.h"
 #include "app/Forms.h"
 #include "app/Installed.h"
 
@@ -117,63 +118,75 @@ QString QtFilterFromPairs(const QString &filter) {
 
 MsgAnswer QtUiServices::MsgBox(const QString &text, const QString &title, MsgButtons buttons,
                                MsgIcon icon) {
-    QMessageBox box(icon == MsgIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title,
-                    FitForScreen(OneBreakPerLineEnd(text)));
+    // On the heap: the window it belongs to may be unloaded meanwhile and
+    // take it along, which answers it as cancelled.
+    const QPointer<QMessageBox> box =
+        new QMessageBox(icon == MsgIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon,
+                        title, FitForScreen(OneBreakPerLineEnd(text)));
     // The text can quote a line of a file: it is shown as it stands.
-    box.setTextFormat(Qt::PlainText);
+    box->setTextFormat(Qt::PlainText);
     QPushButton *go = nullptr;  // Leave or Quit
     QPushButton *refuseRest = nullptr;
     if (buttons == MsgButtons::YesNo) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(QMessageBox::Yes);
     } else if (buttons == MsgButtons::YesNoDefaultNo) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::No);
-        box.setEscapeButton(QMessageBox::No);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(QMessageBox::No);
+        box->setEscapeButton(QMessageBox::No);
     } else if (buttons == MsgButtons::YesNoRefuseRest) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        refuseRest = box.addButton(QStringLiteral("Refuse All from This Page"),
-                                   QMessageBox::DestructiveRole);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(QMessageBox::Yes);
+        refuseRest = box->addButton(QStringLiteral("Refuse All from This Page"),
+                                    QMessageBox::DestructiveRole);
     } else if (buttons == MsgButtons::LeaveStay || buttons == MsgButtons::QuitWait) {
         const bool leaving = buttons == MsgButtons::LeaveStay;
-        go = box.addButton(leaving ? QStringLiteral("Leave") : QStringLiteral("Quit"),
-                           QMessageBox::AcceptRole);
+        go = box->addButton(leaving ? QStringLiteral("Leave") : QStringLiteral("Quit"),
+                            QMessageBox::AcceptRole);
         // Enter and Escape keep the page and what was typed into it, or the
         // program and its downloads.
-        QPushButton *stay = box.addButton(leaving ? QStringLiteral("Stay") : QStringLiteral("Wait"),
-                                          QMessageBox::RejectRole);
-        box.setDefaultButton(stay);
-        box.setEscapeButton(stay);
+        QPushButton *stay = box->addButton(
+            leaving ? QStringLiteral("Stay") : QStringLiteral("Wait"), QMessageBox::RejectRole);
+        box->setDefaultButton(stay);
+        box->setEscapeButton(stay);
     } else {
-        box.setStandardButtons(QMessageBox::Ok);
+        box->setStandardButtons(QMessageBox::Ok);
     }
-    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
         grid->addItem(new QSpacerItem(WidthForTitle(title), 0), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }
-    const int result = box.exec();
+    // A box cancelled or gone with its window has no button clicked: it gets
+    // No, Stay or Wait.
+    RunBox(box);
+    QAbstractButton *clicked = box ? box->clickedButton() : nullptr;
+    const QMessageBox::StandardButton standard =
+        clicked ? box->standardButton(clicked) : QMessageBox::NoButton;
+    delete box.data();
     if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
     if (buttons == MsgButtons::LeaveStay)
-        return box.clickedButton() == go ? MsgAnswer::Leave : MsgAnswer::Stay;
+        return clicked && clicked == go ? MsgAnswer::Leave : MsgAnswer::Stay;
     if (buttons == MsgButtons::QuitWait)
-        return box.clickedButton() == go ? MsgAnswer::Quit : MsgAnswer::Wait;
-    if (refuseRest && box.clickedButton() == refuseRest) return MsgAnswer::RefuseRest;
-    return result == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+        return clicked && clicked == go ? MsgAnswer::Quit : MsgAnswer::Wait;
+    if (clicked && clicked == refuseRest) return MsgAnswer::RefuseRest;
+    return standard == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
 }
 
 std::optional<QString> QtUiServices::InputBox(const QString &prompt, const QString &title,
                                               const QString &defaultText) {
-    QInputDialog dialog;
-    dialog.setWindowTitle(title);
-    dialog.setLabelText(prompt);
-    dialog.setTextValue(defaultText);
+    const QPointer<QInputDialog> dialog = new QInputDialog;
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(prompt);
+    dialog->setTextValue(defaultText);
     // Wide enough for the title and for an address to be read as it is typed.
     constexpr int AddressWidth = 400;
-    if (auto *field = dialog.findChild<QLineEdit *>())
+    if (auto *field = dialog->findChild<QLineEdit *>())
         field->setMinimumWidth(std::max(WidthForTitle(title), AddressWidth));
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.textValue();
+    const bool accepted = RunBox(dialog) && dialog->result() == QDialog::Accepted;
+    const std::optional<QString> text =
+        accepted ? std::optional<QString>(dialog->textValue()) : std::nullopt;
+    delete dialog.data();
+    return text;
 }
 
 QString QtUiServices::ShowFileDialog(const FileDialogRequest &request, QWidget *owner) {
@@ -189,10 +202,10 @@ QString QtUiServices::ShowFileDialog(const FileDialogRequest &request, QWidget *
     // Qt's dialog has no read-only check box, so flag 4 needs nothing here.
     if (save && !request.confirmOverwrite) dialog->setOption(QFileDialog::DontConfirmOverwrite);
     if (!request.fileName.isEmpty()) dialog->selectFile(request.fileName);
-    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+    const bool accepted = RunBox(dialog) && dialog->result() == QDialog::Accepted;
     if (!dialog) return QString();
     const QStringList files = dialog->selectedFiles();
-    delete dialog;
+    delete dialog.data();
     return accepted && !files.isEmpty() ? files.first() : QString();
 }
 
@@ -230,16 +243,9 @@ PageDialogAnswer QtUiServices::PageDialog(const PageDialogRequest &request, QWid
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     dialog->setMinimumWidth(std::max(WidthForTitle(request.title), 320));
-    QEventLoop loop;
-    QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-    QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-    loop.exec();
     PageDialogAnswer answer;
+    answer.accepted = RunBox(dialog, false) && dialog->result() == QDialog::Accepted;
     if (!dialog) return answer;
-    answer.accepted = dialog->result() == QDialog::Accepted;
     if (field) answer.text = field->text();
     answer.stop = stop && stop->isChecked();
     delete dialog.data();

@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "app/AppState.h"
+#include "app/Boxes.h"
 #include "app/Forms.h"
 #include "app/HandlerGuard.h"
 #include "app/Installed.h"
@@ -132,7 +133,7 @@ void AskForLogin(QWebEnginePage *page, const QString &server, QAuthenticator *au
         layout->addLayout(fields);
         layout->addWidget(buttons);
         dialog->setMinimumWidth(360);
-        const bool ok = dialog->exec() == QDialog::Accepted && dialog && alive;
+        const bool ok = RunBox(dialog) && dialog->result() == QDialog::Accepted && alive;
         if (ok) {
             authenticator->setUser(user->text());
             authenticator->setPassword(password->text());

@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "app/Boxes.h"
 #include "app/DesignSize.h"
 #include "app/Forms.h"
 #include "app/ProgramIcon.h"
@@ -129,6 +130,6 @@ frmAbout::frmAbout() : QDialog(nullptr, FixedDialogFlags) {
 }
 
 void ShowAbout() {
-    auto *about = new frmAbout;
-    about->exec();
+    if (RaiseOpenBox(frmAbout::staticMetaObject)) return;
+    RunBox(new frmAbout);
 }

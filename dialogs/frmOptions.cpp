@@ -15,6 +15,7 @@
 #include <QValidator>
 
 #include "app/AppState.h"
+#include "app/Boxes.h"
 #include "app/Conversions.h"
 #include "app/DesignSize.h"
 #include "app/Forms.h"
@@ -288,7 +289,8 @@ void frmOptions::ApplyClick() {
 }
 
 void ShowOptions() {
+    if (RaiseOpenBox(frmOptions::staticMetaObject)) return;
     auto *options = new frmOptions;
     options->Load();
-    options->exec();
+    RunBox(options);
 }

@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/AppState.h"
+#include "app/Boxes.h"
 #include "app/DesignSize.h"
 #include "app/Forms.h"
 #include "app/UiServices.h"
@@ -198,7 +200,11 @@ void frmHistory::ApplyClick() {
 }
 
 void ShowHistoryEditor() {
-    frmHistory editor;
-    editor.Load();
-    editor.exec();
+    if (RaiseOpenBox(frmHistory::staticMetaObject)) return;
+    // On the heap: the window it is shown over may be unloaded meanwhile and
+    // take it along.
+    const QPointer<frmHistory> editor = new frmHistory;
+    editor->Load();
+    RunBox(editor);
+    delete editor.data();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/AppState.h"
+#include "app/Boxes.h"
 #include "app/FailureNotices.h"
 #include "app/Installed.h"
 #include "app/QtUiServices.h"
@@ -47,6 +48,7 @@ struct ProgramState::Parts {
     Owned<ReadTexts> texts;
     Owned<FailureNoticeState> notices;
     Owned<QtUiServices> ui;
+    Owned<BoxState> boxes;
     Owned<WindowLifetime> lifetime;
     Owned<BrowserServices> browser;
     Owned<DownloadState> downloads;
@@ -65,6 +67,7 @@ struct ProgramState::Parts {
         *app = {};
         *texts = {};
         *notices = {};
+        *boxes = {};
         *pageQuestions = {};
         *zooms = {};
         *windows = {};

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/AppState.h"
+#include "app/Boxes.h"
 #include "app/FailureNotices.h"
 #include "app/Installed.h"
 #include "app/UiServices.h"
@@ -197,6 +198,9 @@ void VisitExtraWindows(WindowAction action) {
     // them on screen, and closing everything leaves none to keep the
     // program running.
     for (QWidget *popup : OpenPopupViews()) ApplyToPopup(popup, action);
+    // So do the boxes that belong to no window; the others go with theirs.
+    if (action == WindowAction::Hide && CanHideWindows()) HideLooseBoxes();
+    if (action == WindowAction::Show) ShowLooseBoxes();
 }
 
 void RevealHiddenWindows() {
@@ -227,6 +231,9 @@ void HotKeyTick(frmMain *window) {
             // and the windows' saves ask nothing.
             NoLeaveQuestions quiet;
             Unattended nobodyAsked;
+            // Unloading every window ends the program: an open box is
+            // cancelled, and none is asked any more.
+            if (*action == WindowAction::Unload) EndBoxes();
             VisitExtraWindows(*action);
             ApplyWindowAction(window, *action);
             // Nor whether the downloads may go: none leaves a part behind.
@@ -260,6 +267,9 @@ void TrayShowClick(frmMain *window) {
 // keeps (Stay) keeps the main window and the icon too, and so does Stay in
 // the main window itself.
 void TrayCloseClick(frmMain *window) {
+    // Close over an open box ends the program all the same: the box is
+    // answered as cancelled, and no page is asked whether it may be left.
+    if (BoxesOpen()) return CloseEveryWindow();
     HandlerScope scope(window->Handlers());
     VisitExtraWindows(WindowAction::Unload);
     const WindowRegistry &registry = Registry();
@@ -277,6 +287,7 @@ void CloseEveryWindow() {
     // windows' saves ask nothing.
     NoLeaveQuestions quiet;
     Unattended nobodyAsked;
+    EndBoxes();
     if (frmMain *main = Registry().MainWindow; main && !main->IsUnloaded())
         TrayCloseClick(main);
     else

@@ -579,8 +579,8 @@ private slots:
         QTRY_VERIFY(!about);
     }
 
-    // The four menu items open their window modally without an owner and
-    // wait until it closes; the closed window is gone.
+    // The four menu items open their window modally over the window they
+    // come from and wait until it closes; the closed window is gone.
     void menuItemsOpenModally_data() {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("title");
@@ -606,20 +606,23 @@ private slots:
         auto *action = main->findChild<QAction *>(item);
         QVERIFY(action);
         QPointer<QWidget> seen;
-        bool modal = false, ownerless = false, ready = false;
+        bool windowModal = false, once = false, ready = false;
         QTimer::singleShot(0, [&] {
             seen = QApplication::activeModalWidget();
             if (!seen) return;
-            modal = seen->isModal();
-            ownerless = !seen->parentWidget();
+            // It blocks only the window it is shown over, and shows once:
+            // the item again brings it to the front.
+            windowModal = seen->windowModality() == Qt::WindowModal;
+            action->trigger();
+            once = QApplication::activeModalWidget() == seen;
             ready = true;
             seen->close();
         });
         action->trigger();
         // trigger() returns only once the modal window closed.
         QVERIFY(ready);
-        QVERIFY(modal);
-        QVERIFY(ownerless);
+        QVERIFY(windowModal);
+        QVERIFY(once);
         QTRY_VERIFY(!seen);
         QVERIFY(!QFile::exists(SettingsFilePath()));
     }

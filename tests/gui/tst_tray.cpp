@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTcpServer>
@@ -601,6 +602,75 @@ private slots:
         QTRY_VERIFY(!activated.isEmpty());
         QTRY_VERIFY(main_->Menu("mnuSysTray")->isVisible());
         main_->Menu("mnuSysTray")->hide();
+    }
+
+    // Whatever box of the program is open, the tray icon opens its menu:
+    // Hide hides every window with the box, Show brings them back with the
+    // box still open, and Close ends the program, the box answered as
+    // cancelled and the settings saved.
+    void trayMenuOverAnOpenBox_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"question", "input box", "file dialog", "Options", "page dialog"})
+            QTest::newRow(kind) << kind;
+    }
+    void trayMenuOverAnOpenBox() {
+        QFETCH(QString, kind);
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("no notification area");
+        delete ui_;  // the program's own boxes
+        ui_ = nullptr;
+        LoadWindows(1);
+        Focus(main_);
+        QSystemTrayIcon *icon = TrayIcons().first();
+        QTRY_VERIFY(icon->geometry().isValid());
+        const QPointer<QMenu> menu = main_->Menu("mnuSysTray");
+        // The person opens the tray menu by the pointer and clicks an item.
+        const auto choose = [&](const char *item) {
+            PointAt(QGuiApplication::primaryScreen()->geometry().center());
+            PointAt(icon->geometry().center());
+            QTRY_VERIFY(menu->isVisible());
+            const QRect place = menu->actionGeometry(main_->Action(item));
+            PointAt(menu->mapToGlobal(place.center()));
+            QVERIFY(XDoToolWithEvents({"click", "1"}));
+        };
+        // The box runs an event loop of its own until it is answered: the
+        // person acts in it.
+        QPointer<QWidget> box;
+        bool keptOpen = false;
+        QTimer::singleShot(0, main_, [&] {
+            // Should a step fail, the box still closes.
+            const auto end = qScopeGuard([&] {
+                if (!keptOpen && main_) main_->Action("mnuSysTrayClose")->trigger();
+            });
+            QTRY_VERIFY((box = QApplication::activeWindow()) &&
+                        !qobject_cast<frmMain *>(box.data()));
+            choose("mnuSysTrayHide");
+            QTRY_VERIFY(main_->isHidden() && extra_[0]->isHidden() && box->isHidden());
+            choose("mnuSysTrayShow");
+            QTRY_VERIFY(main_->isVisible() && extra_[0]->isVisible() && box->isVisible());
+            keptOpen = true;
+            choose("mnuSysTrayClose");
+        });
+        bool cancelled = false;
+        if (kind == "question") {
+            cancelled = Ui().MsgBox("Go on?", "Webvane", MsgButtons::YesNo) == MsgAnswer::No;
+        } else if (kind == "input box") {
+            cancelled = !Ui().InputBox("Address:", "Webvane").has_value();
+        } else if (kind == "file dialog") {
+            cancelled = Ui().ShowFileDialog({}, main_).isEmpty();
+        } else if (kind == "Options") {
+            main_->Action("mnuSysTrayOptions")->trigger();
+            cancelled = true;
+        } else {
+            PageDialogRequest request;
+            request.kind = PageDialogRequest::Kind::Confirm;
+            request.text = "Go on?";
+            cancelled = !Ui().PageDialog(request, main_).accepted;
+        }
+        QVERIFY(keptOpen);
+        QVERIFY(cancelled);
+        QTRY_VERIFY(!main_ && !extra_[0] && !box);
+        QVERIFY(TrayIcons().isEmpty());
+        QVERIFY(QFile::exists(SettingsFilePath()));
     }
 
     // Closing the main window by its close box leaves the icon; activity
