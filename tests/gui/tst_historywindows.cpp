@@ -653,7 +653,7 @@ private slots:
         const QStringList extraList = AddressListEntries(extra->cAddress());
         ui.inputAnswers << QString("http://from-extra.example/");
         // Edit > History waits in the editor's own event loop: act on it there.
-        bool sawEditor = false, ownerless = false, modal = false;
+        bool sawEditor = false, windowModal = false;
         QStringList shown;
         QTimer::singleShot(0, this, [&] {
             QWidget *active = QApplication::activeModalWidget();
@@ -663,8 +663,8 @@ private slots:
                 return;
             }
             sawEditor = true;
-            ownerless = !editor->parentWidget();
-            modal = editor->isModal();
+            // It blocks the window it is shown over, not the others.
+            windowModal = editor->windowModality() == Qt::WindowModal;
             shown = ListEntries(editor->EntryList);
             editor->AddButton->click();
             editor->ApplyButton->click();
@@ -672,8 +672,7 @@ private slots:
         });
         extra->Action("mnuEditHistory")->trigger();
         QVERIFY(sawEditor);
-        QVERIFY(ownerless);
-        QVERIFY(modal);
+        QVERIFY(windowModal);
         QCOMPARE(shown, fileEntries_);
         QVERIFY(!QApplication::activeModalWidget());
         const QStringList applied = fileEntries_ + QStringList{"http://from-extra.example/"};

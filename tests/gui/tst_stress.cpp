@@ -28,6 +28,7 @@
 #include <functional>
 
 #include "app/AppState.h"
+#include "app/QtUiServices.h"
 #include "browser/WebBrowser.h"
 #include "browser/WindowRegistry.h"
 #include "browser/frmDownloads.h"
@@ -56,6 +57,7 @@ public:
     MsgAnswer MsgBox(const QString &text, const QString &title, MsgButtons buttons,
                      MsgIcon icon) override {
         ++questions;
+        if (RealBox()) return QtUiServices().MsgBox(text, title, buttons, icon);
         if (whileAsked) whileAsked();
         msgCalls.clear();
         msgAnswers.clear();
@@ -71,6 +73,7 @@ public:
     // that is a plain file, where the download fails.
     QString ShowFileDialog(const FileDialogRequest &request, QWidget *owner) override {
         ++questions;
+        if (RealBox()) return QtUiServices().ShowFileDialog(request, owner);
         if (whileAsked) whileAsked();
         fileCalls.clear();
         fileAnswers.clear();
@@ -87,6 +90,11 @@ public:
     }
 
 private:
+    // One box in three is the program's own: it shows until the test's box
+    // closer cancels it, at times after further steps, among them the tray's
+    // and the hot key's actions on every window.
+    bool RealBox() { return random_.bounded(3) == 0; }
+
     QRandomGenerator &random_;
     QString folder_;
 };

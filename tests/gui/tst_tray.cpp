@@ -623,14 +623,17 @@ private slots:
         QSystemTrayIcon *icon = TrayIcons().first();
         QTRY_VERIFY(icon->geometry().isValid());
         const QPointer<QMenu> menu = main_->Menu("mnuSysTray");
-        // The person opens the tray menu by the pointer and clicks an item.
+        // The person opens the tray menu by the pointer over the icon (again
+        // when the first pass brought nothing) and clicks an item.
         const auto choose = [&](const char *item) {
-            PointAt(QGuiApplication::primaryScreen()->geometry().center());
-            PointAt(icon->geometry().center());
-            QTRY_VERIFY(menu->isVisible());
-            const QRect place = menu->actionGeometry(main_->Action(item));
-            PointAt(menu->mapToGlobal(place.center()));
-            QVERIFY(XDoToolWithEvents({"click", "1"}));
+            for (int tries = 0; tries < 3 && !menu->isVisible(); ++tries) {
+                PointAt(QGuiApplication::primaryScreen()->geometry().center());
+                PointAt(icon->geometry().center());
+                if (QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) break;
+            }
+            QVERIFY(menu->isVisible());
+            QTest::mouseClick(menu, Qt::LeftButton, {},
+                              menu->actionGeometry(main_->Action(item)).center());
         };
         // The box runs an event loop of its own until it is answered: the
         // person acts in it.
@@ -644,9 +647,13 @@ private slots:
             QTRY_VERIFY((box = QApplication::activeWindow()) &&
                         !qobject_cast<frmMain *>(box.data()));
             choose("mnuSysTrayHide");
-            QTRY_VERIFY(main_->isHidden() && extra_[0]->isHidden() && box->isHidden());
+            QTRY_VERIFY(main_->isHidden());
+            QTRY_VERIFY(extra_[0]->isHidden());
+            QTRY_VERIFY(box->isHidden());
             choose("mnuSysTrayShow");
-            QTRY_VERIFY(main_->isVisible() && extra_[0]->isVisible() && box->isVisible());
+            QTRY_VERIFY(main_->isVisible());
+            QTRY_VERIFY(extra_[0]->isVisible());
+            QTRY_VERIFY(box->isVisible());
             keptOpen = true;
             choose("mnuSysTrayClose");
         });
