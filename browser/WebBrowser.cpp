@@ -207,11 +207,16 @@ public:
             windowRequests_ = 0;
             unstartedWindows_ = 0;
             refuseWindows_ = false;
+            TellEngineWhichWindowsToRefuse();
         });
     }
 
     // A press of a mouse button or key of the person in the page.
-    void NoteInput() { lastInput_.start(); }
+    void NoteInput() {
+        lastInput_.start();
+        TellEngineWhichWindowsToRefuse();
+        QTimer::singleShot(InputOpensWindowMs, this, &ProgramPage::TellEngineWhichWindowsToRefuse);
+    }
 
     // Counts a window the page asks for; whether it may open.
     bool MayOpenWindow() {
@@ -219,14 +224,32 @@ public:
         if (refuseWindows_) return false;
         if (lastInput_.isValid() && lastInput_.elapsed() < InputOpensWindowMs) {
             lastInput_.invalidate();
+            TellEngineWhichWindowsToRefuse();
             return true;
         }
-        if (unstartedWindows_++ == 0) return true;
+        const bool first = unstartedWindows_++ == 0;
+        TellEngineWhichWindowsToRefuse();
+        if (first) return true;
         qCWarning(WebvaneLog) << "window refused, no click started it:" << url();
         return false;
     }
     int WindowRequests() const { return windowRequests_; }
-    void RefuseFurtherWindows() { refuseWindows_ = true; }
+    void RefuseFurtherWindows() {
+        refuseWindows_ = true;
+        TellEngineWhichWindowsToRefuse();
+    }
+
+private:
+    // While the program refuses every window that no input started, the
+    // engine refuses those itself, before it builds the window (which takes
+    // it half a second each: a page asking in a loop would keep the program
+    // busy for long). The engine counts fewer keys as input than the
+    // program does: while an input is unspent it asks the program.
+    void TellEngineWhichWindowsToRefuse() {
+        const bool inputUnspent = lastInput_.isValid() && lastInput_.elapsed() < InputOpensWindowMs;
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows,
+                                 !refuseWindows_ && (unstartedWindows_ == 0 || inputUnspent));
+    }
 
 protected:
     // What the page goes to may turn out a download of this page.
