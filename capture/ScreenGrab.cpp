@@ -5,12 +5,22 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
 
 namespace {
+
+bool Viewable(xcb_connection_t *connection, xcb_window_t id) {
+    xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, id), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return viewable;
+}
 
 // A picture of `size` pixels, black unless `covered` fills it.
 QImage EmptyPicture(const QSize &size, const QSize &covered) {
@@ -286,4 +296,22 @@ QPoint WindowCorner(const QWidget *window, bool clientArea) {
     }
     std::free(extents);
     return corner;
+}
+
+void WaitUntilOffScreen(const QWidget *window, int timeoutMs) {
+    xcb_connection_t *connection = XConnection();
+    const auto id = static_cast<xcb_window_t>(window->internalWinId());
+    if (!connection || !id) return;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        xcb_query_tree_reply_t *tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr);
+        if (!tree) return;
+        const xcb_window_t parent = tree->parent, root = tree->root;
+        std::free(tree);
+        // Viewable: mapped, and so is every window around it.
+        if (!Viewable(connection, id) && (parent == root || !Viewable(connection, parent))) return;
+        QThread::msleep(2);
+    }
 }

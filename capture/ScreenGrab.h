@@ -32,3 +32,8 @@ QImage GrabThroughGetImage(const QRect &rect);
 // frame the window manager drew around it, or with `clientArea` the corner
 // inside that frame. Without a frame both are the inner corner.
 QPoint WindowCorner(const QWidget *window, bool clientArea);
+
+// Waits, at most `timeoutMs`, until a top-level window the program has
+// hidden has left the screen with its frame: the window manager takes the
+// frame away a moment later, and until then it covers what lies below.
+void WaitUntilOffScreen(const QWidget *window, int timeoutMs);

@@ -24,6 +24,7 @@
 #include "capture/CaptureCommands.h"
 #include "capture/CaptureState.h"
 #include "capture/PointerPixels.h"
+#include "capture/ScreenGrab.h"
 #include "capture/ShotImage.h"
 #include "capture/modShot.h"
 
@@ -387,9 +388,14 @@ bool frmArea::event(QEvent *event) {
     return handled;
 }
 
+// How long a hidden window's frame may take to leave the screen before a
+// picture of what lay below it is taken.
+constexpr int FrameGoneMs = 1000;
+
 void frmArea::RefreshAreaShot() {
     HandlerScope scope(handlers_);
     hide();
+    WaitUntilOffScreen(this, FrameGoneMs);
     Ui().DoEvents();
     TakeShot();
     VerticalBar->setMaximum(ScrollLimit(qint64(ShotPicture->PictureSize().height()) - 240));
@@ -407,6 +413,7 @@ void frmArea::SaveRectangle() {
     HandlerScope scope(handlers_);
     if (SelectionFrame->isHidden()) return;
     hide();
+    WaitUntilOffScreen(this, FrameGoneMs);
     Ui().DoEvents();
     const QRect area = CoveredRect(ShotLeft, ShotTop, ShotWidth, ShotHeight);
     const Picture picture =

@@ -32,6 +32,12 @@ start_display() {
   local i
   openbox >/dev/null 2>&1 &
   WEBVANE_DISPLAY_PIDS+=($!)
+  # The window manager is ready once it names itself on the root window: a
+  # window shown before then would be taken into a frame later, and move.
+  for i in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
   trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 24 >/dev/null 2>&1 &
   WEBVANE_DISPLAY_PIDS+=($!)
   # The notification area is ready once it has claimed the tray selection.

@@ -70,9 +70,20 @@ bool PatternShown(const PatternWindow &window) {
     return true;
 }
 
-// The view box's corner on the desktop in device pixels, once the root
-// shows the shot there one to one: the window manager has placed the window
-// for good. A null point when it never does.
+// The inner corner of a window where the program has put it, in device
+// pixels of the desktop: Qt keeps a screen's corner and scales what lies
+// inside it.
+QPoint PlacedCorner(const QWidget &window) {
+    const QScreen *screen = window.screen();
+    const QPoint origin = screen->geometry().topLeft();
+    return origin +
+           (QPointF(window.geometry().topLeft() - origin) * screen->devicePixelRatio()).toPoint();
+}
+
+// The view box's corner on the desktop in device pixels, once the window
+// stands where the program put it (the window manager first frames it where
+// it was asked for, and the window then centres itself with its frame) and
+// the root shows the shot there one to one. A null point when it never does.
 QPoint ShownViewCorner(const frmArea &area) {
     const QPointF inWindow =
         QPointF(area.ShotPicture->mapTo(&area, QPoint())) * area.devicePixelRatioF();
@@ -82,8 +93,11 @@ QPoint ShownViewCorner(const frmArea &area) {
     const QImage expected = area.ShotPicture->Picture().copy(QRect(scroll, shown));
     QPoint corner;
     const bool placed = QTest::qWaitFor([&] {
-        corner = WindowCorner(&area, true) + offset;
-        return RootPixels(QRect(corner, shown)) == expected;
+        const QPoint inner = WindowCorner(&area, true);
+        const QPoint off = inner - PlacedCorner(area);
+        corner = inner + offset;
+        return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1 &&
+               RootPixels(QRect(corner, shown)) == expected;
     });
     return placed ? corner : QPoint();
 }
