@@ -164,6 +164,12 @@ EOF
     org.freedesktop.DBus.UpdateActivationEnvironment \
     "dict:string:string:WAYLAND_DISPLAY,$WEBVANE_WAYLAND_DISPLAY" >/dev/null
   session_start pipewire pipewire
+  # The portal's back end gives up on screen casts for good when pipewire
+  # does not take connections yet (which comes late on a loaded machine).
+  if ! wait_for 300 test -S "$dir/pipewire-0"; then
+    echo "wayland.sh: pipewire did not start" >&2
+    return 1
+  fi
   session_start portal-wlr /usr/libexec/xdg-desktop-portal-wlr
   session_start portal-gtk /usr/libexec/xdg-desktop-portal-gtk
   if ! wait_for 300 bus_has_name org.freedesktop.impl.portal.desktop.wlr ||
