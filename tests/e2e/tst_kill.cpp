@@ -115,18 +115,24 @@ class KillTest : public QObject {
         return env;
     }
 
+    // Starts the program as its user; it ends with the test.
+    static bool Start(QProcess &process, const QString &program, const QProcessEnvironment &env,
+                      const QStringList &arguments = {}) {
+        process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QDir::tempPath());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        RunAsOrdinaryUser(process, program, arguments);
+        process.start();
+        return process.waitForStarted();
+    }
+
     // One round: start, wait for the main window, run `whileShown` with its
     // id, end by a signal, kill.
     template <typename Check>
     static bool RunRound(const QString &program, const QProcessEnvironment &env, Check whileShown) {
         QProcess process;
-        process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QDir::tempPath());
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        RunAsOrdinaryUser(process, program, {});
-        process.start();
-        if (!process.waitForStarted()) return false;
+        if (!Start(process, program, env)) return false;
         const QString pid = QString::number(process.processId());
         // Found once its first page has loaded: the window the engine's view
         // joins is made anew then, under another id.
@@ -322,14 +328,8 @@ private slots:
         };
         {
             QProcess process;
-            process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-            process.setProcessEnvironment(env);
-            process.setWorkingDirectory(QDir::tempPath());
-            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            RunAsOrdinaryUser(process, program + "webvane",
-                              {"http://" + server.Address() + "/big"});
-            process.start();
-            QVERIFY(process.waitForStarted());
+            QVERIFY(
+                Start(process, program + "webvane", env, {"http://" + server.Address() + "/big"}));
             // Part of it in, and its save box open.
             QVERIFY(QTest::qWaitFor(
                 [&] {
@@ -343,13 +343,7 @@ private slots:
         QCOMPARE(hidden().size(), 1);
         QVERIFY(QFileInfo(home + hidden().first()).size() < LocalServer::BigSize);
         QProcess process;
-        process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QDir::tempPath());
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        RunAsOrdinaryUser(process, program + "webvane", {});
-        process.start();
-        QVERIFY(process.waitForStarted());
+        QVERIFY(Start(process, program + "webvane", env));
         const QStringList windows = WaitForWindowsWith(
             {"--pid", QString::number(process.processId()), "--name", "^about:blank - Webvane$"},
             60000);
