@@ -64,3 +64,112 @@ void LocalPageGuard::interceptRequest(QWebEngineUrlRequestInfo &info) {
                           << info.requestUrl().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
     info.block(true);
 }
+
+// The engine runs a document-creation script one task after the document
+// has come, so a local page could take a connection's constructor from a
+// window it has just made (a frame's first empty document, a popup) before
+// the script runs there. The script guards a local page's new windows at
+// once, then: whenever the page reaches a frame's window or document, opens
+// a window, inserts nodes (a mutation event, synchronous) or the parser
+// adds some (an observer, delivered before the next script of the page
+// runs). It works only with what it took before any script of the page ran.
+QWebEngineScript LocalPageChannelGuard() {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("webvane-local-channels"));
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QStringLiteral(R"js((() => {
+  const channels = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'WebTransport'];
+  const { apply, deleteProperty, defineProperty, getOwnPropertyDescriptor } = Reflect;
+  const [weakHas, weakAdd] = [WeakSet.prototype.has, WeakSet.prototype.add];
+  const listen = EventTarget.prototype.addEventListener;
+  const local = w => {
+    try {
+      if (w.location.protocol === 'file:' || w.origin === 'file://') return true;
+      const origins = w.location.ancestorOrigins;
+      for (let i = 0; i < origins.length; ++i) if (origins[i] === 'file://') return true;
+      return !!w.opener && local(w.opener);
+    } catch (e) {
+      return false;
+    }
+  };
+  if (!local(window)) return;
+  // Guarded windows, by their realm's Document (a window made anew gets a
+  // new one), and watched documents.
+  const guarded = new WeakSet();
+  const watched = new WeakSet();
+  const guardAll = () => walk(window);
+  const walk = w => {
+    guard(w);
+    for (let i = 0;; ++i) {
+      let child;
+      try { child = w[i]; } catch (e) { return; }
+      if (!child) return;
+      walk(child);
+    }
+  };
+  // Each step on its own: a window whose page has run may have replaced
+  // what a later step uses.
+  const wrap = (target, name, make) => {
+    try {
+      const old = getOwnPropertyDescriptor(target, name);
+      if (old) defineProperty(target, name, make(old));
+    } catch (e) {}
+  };
+  // A frame the parser adds fires its first load at once, also inside a
+  // document.write; an observer sees the parser's other insertions before
+  // the page's next script runs.
+  const watch = (document, w) => {
+    try {
+      apply(listen, document, ['load', guardAll, true]);
+      if (apply(weakHas, watched, [document])) return;
+      apply(weakAdd, watched, [document]);
+      new w.MutationObserver(guardAll).observe(document, { childList: true, subtree: true });
+    } catch (e) {}
+  };
+  const frames = ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement'];
+  const reaches = ['contentWindow', 'contentDocument'];
+  const writes = ['open', 'write', 'writeln'];
+  // A window a page opens keeps its first document untouched until the
+  // page itself reaches it: the engine takes that as a sign to show it.
+  const guard = (w, opened) => {
+    let realm;
+    try { realm = w.Document; } catch (e) { return; }
+    if (!realm) return;
+    if (!opened) watch(w.document, w);
+    if (apply(weakHas, guarded, [realm])) return;
+    apply(weakAdd, guarded, [realm]);
+    for (let i = 0; i < channels.length; ++i) deleteProperty(w, channels[i]);
+    for (let i = 0; i < frames.length; ++i)
+      for (let j = 0; j < reaches.length; ++j)
+        wrap(w[frames[i]] && w[frames[i]].prototype, reaches[j], old => ({ ...old, get() {
+          const reached = apply(old.get, this, []);
+          guardAll();
+          return reached;
+        } }));
+    wrap(w, 'open', old => ({ ...old, value: function open() {
+      const opened = apply(old.value, this, arguments);
+      guardAll();
+      if (opened) guard(opened, true);
+      return opened;
+    } }));
+    // Opening a document drops its listeners: they come back at once.
+    const relisten = () => {
+      try { apply(listen, w, ['DOMNodeInserted', guardAll, true]); } catch (e) {}
+    };
+    for (let i = 0; i < writes.length; ++i)
+      wrap(realm.prototype, writes[i], old => ({ ...old, value: { [writes[i]]() {
+        watch(this, w);
+        const result = apply(old.value, this, arguments);
+        watch(this, w);
+        relisten();
+        guardAll();
+        return result;
+      } }[writes[i]] }));
+    relisten();
+  };
+  walk(window);
+})();)js"));
+    return script;
+}

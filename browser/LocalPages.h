@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QUrl>
+#include <QWebEngineScript>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 
@@ -27,6 +28,12 @@ bool LocalPageMayLoad(QWebEngineUrlRequestInfo::ResourceType type, const QUrl &u
 // page never opens a local file, a local page only what it may frame (never
 // a web address).
 bool PageMayOpenWindowOn(const QUrl &opener, const QUrl &url);
+
+// A script for every document of the profile that takes from a local page,
+// its frames and the windows it opens, before any script of the page runs,
+// the connections no request passes through: WebRTC and WebTransport. The
+// other pages keep them.
+QWebEngineScript LocalPageChannelGuard();
 
 // Applies LocalPageMayLoad to every request of the profile it is set on.
 class LocalPageGuard : public QWebEngineUrlRequestInterceptor {

@@ -811,6 +811,7 @@ QWebEngineProfile *BrowserServices::Profile() {
         QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_,
                          &HandleDownloadRequest);
         profile_->setUrlRequestInterceptor(new LocalPageGuard(profile_));
+        profile_->scripts()->insert(LocalPageChannelGuard());
         if (ProfileMade) ProfileMade();
     }
     return profile_;

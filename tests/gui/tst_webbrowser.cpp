@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -59,11 +60,13 @@ QString FixtureUrl(const QString &name) {
 }  // namespace
 
 // Whether the page held for a question (in a view not yet shown) has been
-// refused its first load, of `address`.
+// refused its first load, of `address`. Once its opener's script has reached
+// into the window, the engine shows no address for it.
 bool HeldPageRefused(const QString &address) {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         auto *view = qobject_cast<QWebEngineView *>(widget);
-        if (view && !view->isVisible() && view->page() && view->page()->url() == QUrl(address) &&
+        if (view && !view->isVisible() && view->page() &&
+            (view->page()->url() == QUrl(address) || view->page()->url().isEmpty()) &&
             !view->page()->isLoading())
             return true;
     }
@@ -305,13 +308,17 @@ private slots:
     // A local page with a secret file beside it tries every way to read the
     // file and every way to send what it found: it reads nothing, and the
     // server, which logs every request and connection, hears nothing until
-    // the person loads one of its pages.
+    // the person loads one of its pages; nor does a UDP socket beside it,
+    // which WebRTC and WebTransport would reach.
     void localPageReadsAndSendsNothing() {
+        QUdpSocket udp;
+        QVERIFY(udp.bind(QHostAddress::LocalHost));
         QTemporaryDir dir;
         QVERIFY(PlaceFile(dir.filePath("secret.txt"), "SECRET-4711"));
         QVERIFY(PlaceFile(dir.filePath("inner/secret.html"), "<p>SECRET-4711</p>"));
         QByteArray html = FileContent(Fixture("leak.html"));
         html.replace("SERVER", server.Address().toLatin1());
+        html.replace("UDPPORT", QByteArray::number(udp.localPort()));
         QVERIFY(PlaceFile(dir.filePath("leak.html"), html));
         server.paths.clear();
         server.connections = 0;
@@ -323,11 +330,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(server.paths.contains("/after"), kWait);
         server.paths.removeAll("/favicon.ico");
         QCOMPARE(server.paths, QStringList{"/after"});
+        QVERIFY(!udp.hasPendingDatagrams());
         // The window it opened on the file shows the engine's refusal.
         for (QWebEngineView *popup : PopupViews())
             QVERIFY(!RunScript(popup->page(), "document.documentElement.outerHTML")
                          .toString()
                          .contains("SECRET"));
+    }
+
+    // WebRTC stays with the web's pages: one asks a STUN server on
+    // 127.0.0.1, and the server hears it; the same page opened from a file
+    // finds no WebRTC and sends nothing.
+    void webRtcOnlyForWebPages_data() {
+        QTest::addColumn<bool>("web");
+        QTest::newRow("web page") << true;
+        QTest::newRow("local page") << false;
+    }
+    void webRtcOnlyForWebPages() {
+        QFETCH(bool, web);
+        QUdpSocket stun;
+        QVERIFY(stun.bind(QHostAddress::LocalHost));
+        const QString query = "#" + QString::number(stun.localPort());
+        QVERIFY(Load(
+            (web ? "http://" + server.Address() + "/web/webrtc.html" : FixtureUrl("webrtc.html")) +
+            query));
+        QTRY_VERIFY_WITH_TIMEOUT(page()->title() != QLatin1String("WebRTC"), kWait);
+        if (web) {
+            QCOMPARE(page()->title(), QStringLiteral("asked"));
+            QTRY_VERIFY_WITH_TIMEOUT(stun.hasPendingDatagrams(), kWait);
+        } else {
+            QCOMPARE(page()->title(), QStringLiteral("no WebRTC"));
+            QVERIFY(!stun.hasPendingDatagrams());
+        }
     }
 
     // A page saved with its parts in a folder beside it shows them: its
