@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -438,7 +439,12 @@ private slots:
     void framesetAddsOneEntry() {
         frmMain *w = OpenMain();
         QVERIFY(w);
-        QTRY_COMPARE(w->wbBrowser()->LocationURL(), QStringLiteral("about:blank"));
+        // The first page's own completion is reported first, so that none
+        // of it is counted below.
+        QTRY_VERIFY(w->windowTitle() == QStringLiteral("about:blank - Webvane") &&
+                    !w->wbBrowser()->view()->page()->isLoading());
+        QTest::qWait(50);
+        QCOMPARE(w->wbBrowser()->LocationURL(), QStringLiteral("about:blank"));
         QSignalSpy completions(w->wbBrowser(), &WebBrowser::NavigateComplete2);
         QVERIFY(Go(w, Fixture("frameset.html"), "Frameset"));
         QTRY_COMPARE(completions.size(), 4);
