@@ -99,7 +99,11 @@ QWebEngineScript LocalPageChannelGuard() {
   // new one), and watched documents.
   const guarded = new WeakSet();
   const watched = new WeakSet();
-  const guardAll = () => walk(window);
+  // This window and the windows it opened, with all their frames.
+  const roots = [window];
+  const guardAll = () => {
+    for (let i = 0; i < roots.length; ++i) walk(roots[i]);
+  };
   const walk = w => {
     guard(w);
     for (let i = 0;; ++i) {
@@ -110,7 +114,8 @@ QWebEngineScript LocalPageChannelGuard() {
     }
   };
   // Each step on its own: a window whose page has run may have replaced
-  // what a later step uses.
+  // what a later step uses. Descriptors and options have no prototype, which
+  // the page could have given a say in them.
   const wrap = (target, name, make) => {
     try {
       const old = getOwnPropertyDescriptor(target, name);
@@ -125,41 +130,44 @@ QWebEngineScript LocalPageChannelGuard() {
       apply(listen, document, ['load', guardAll, true]);
       if (apply(weakHas, watched, [document])) return;
       apply(weakAdd, watched, [document]);
-      new w.MutationObserver(guardAll).observe(document, { childList: true, subtree: true });
+      new w.MutationObserver(guardAll).observe(document, { __proto__: null, childList: true, subtree: true });
     } catch (e) {}
   };
   const frames = ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement'];
   const reaches = ['contentWindow', 'contentDocument'];
   const writes = ['open', 'write', 'writeln'];
-  // A window a page opens keeps its first document untouched until the
-  // page itself reaches it: the engine takes that as a sign to show it.
-  const guard = (w, opened) => {
+  const guard = w => {
     let realm;
     try { realm = w.Document; } catch (e) { return; }
     if (!realm) return;
-    if (!opened) watch(w.document, w);
+    watch(w.document, w);
     if (apply(weakHas, guarded, [realm])) return;
     apply(weakAdd, guarded, [realm]);
     for (let i = 0; i < channels.length; ++i) deleteProperty(w, channels[i]);
     for (let i = 0; i < frames.length; ++i)
       for (let j = 0; j < reaches.length; ++j)
-        wrap(w[frames[i]] && w[frames[i]].prototype, reaches[j], old => ({ ...old, get() {
+        wrap(w[frames[i]] && w[frames[i]].prototype, reaches[j], old => ({ __proto__: null, ...old, get() {
           const reached = apply(old.get, this, []);
           guardAll();
           return reached;
         } }));
-    wrap(w, 'open', old => ({ ...old, value: function open() {
+    wrap(w, 'open', old => ({ __proto__: null, ...old, value: function open() {
       const opened = apply(old.value, this, arguments);
+      if (opened) roots[roots.length] = opened;
       guardAll();
-      if (opened) guard(opened, true);
       return opened;
     } }));
     // Opening a document drops its listeners: they come back at once.
     const relisten = () => {
       try { apply(listen, w, ['DOMNodeInserted', guardAll, true]); } catch (e) {}
     };
+    // A write into a finished document opens it first, which drops the
+    // listeners it has: it is opened here, and watched before the write.
+    const reopen = getOwnPropertyDescriptor(realm.prototype, 'open');
+    const readyState = getOwnPropertyDescriptor(realm.prototype, 'readyState');
     for (let i = 0; i < writes.length; ++i)
-      wrap(realm.prototype, writes[i], old => ({ ...old, value: { [writes[i]]() {
+      wrap(realm.prototype, writes[i], old => ({ __proto__: null, ...old, value: { [writes[i]]() {
+        if (i > 0 && apply(readyState.get, this, []) === 'complete') apply(reopen.value, this, []);
         watch(this, w);
         const result = apply(old.value, this, arguments);
         watch(this, w);
