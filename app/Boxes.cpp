@@ -105,7 +105,11 @@ bool RunBox(QDialog *box, bool blocking) {
     return answered;
 }
 
-bool BoxesOpen() { return !OpenWatches().isEmpty(); }
+QList<QDialog *> OpenBoxes() {
+    QList<QDialog *> boxes;
+    for (BoxWatch *watch : OpenWatches()) boxes << watch->Box();
+    return boxes;
+}
 
 bool RaiseOpenBox(const QMetaObject &kind) {
     for (BoxWatch *watch : OpenWatches()) {

@@ -23,8 +23,9 @@ struct BoxState {
 // cancelled (its result is then QDialog::Rejected) or deleted meanwhile.
 bool RunBox(QDialog *box, bool blocking = true);
 
-// Whether a box is open.
-bool BoxesOpen();
+// The boxes open, in the order they were asked: the last one's event loop
+// runs innermost.
+QList<QDialog *> OpenBoxes();
 
 // Brings an open box of `kind` (or a kind made from it) to the front;
 // whether one was open. A window that is one of a kind is shown once.

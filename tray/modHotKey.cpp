@@ -269,7 +269,7 @@ void TrayShowClick(frmMain *window) {
 void TrayCloseClick(frmMain *window) {
     // Close over an open box ends the program all the same: the box is
     // answered as cancelled, and no page is asked whether it may be left.
-    if (BoxesOpen()) return CloseEveryWindow();
+    if (!OpenBoxes().isEmpty()) return CloseEveryWindow();
     HandlerScope scope(window->Handlers());
     VisitExtraWindows(WindowAction::Unload);
     const WindowRegistry &registry = Registry();

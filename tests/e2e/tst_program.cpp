@@ -140,6 +140,43 @@ private slots:
                  "[Webvane History]\r\nhttp://kept.invalid/\r\n" + Page().toLatin1() + "\r\n");
     }
 
+    // The tray icon works while a box is open: the pointer over it opens
+    // its menu, whose Close ends the program with the box answered as
+    // cancelled and the settings saved.
+    void trayCloseOverAnOpenBox() {
+        if (!qEnvironmentVariableIsSet("WEBVANE_TEST_TRAY")) QSKIP("no notification area");
+        QTemporaryDir dir;
+        QProcess program;
+        QVERIFY(Write(dir.filePath("webvane2.ini"), "HotKeyStatus = 1\r\n"));
+        QVERIFY(Start(dir, program));
+        const QStringList main = WaitForWindows(QStringLiteral("^about:blank - Webvane$"));
+        QCOMPARE(main.size(), 1);
+        Key(main[0], QStringLiteral("ctrl+o"));
+        QCOMPARE(WaitForWindows(QStringLiteral("^Open\\.\\.\\.$")).size(), 1);
+        // The icon comes after the first page: the program's window named
+        // only so.
+        QString icon;
+        const auto shown = [] { return WaitForWindowsWith({"--class", "webvane"}, 1000); };
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const QString &window : shown())
+                    if (XDoTool({"getwindowname", window}) == "Webvane") icon = window;
+                return !icon.isEmpty();
+            },
+            20000));
+        const qsizetype before = shown().size();
+        XDoTool({"mousemove", "--window", icon, "5", "5"});
+        // The open menu holds the keyboard: with the pointer off it, Up
+        // comes to its last item, Close.
+        QVERIFY(QTest::qWaitFor([&] { return shown().size() > before; }, 10000));
+        XDoTool({"mousemove", "100", "100"});
+        QTest::qWait(300);  // the menu takes the pointer leaving it
+        XDoTool({"key", "Up", "Return"});
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY(Read(dir.filePath("webvane2.ini")).startsWith("[Webvane2 Settings]\r\n"));
+    }
+
     // The first address of the command line shows in the main window, the
     // next in an additional one. A second start hands its address to the
     // running copy and ends at once, writing nothing; one without an address

@@ -28,6 +28,7 @@
 #include <functional>
 
 #include "app/AppState.h"
+#include "app/Boxes.h"
 #include "app/QtUiServices.h"
 #include "browser/WebBrowser.h"
 #include "browser/WindowRegistry.h"
@@ -53,6 +54,7 @@ public:
 
     std::function<void()> whileAsked;
     int questions = 0;  // message boxes and file dialogs answered
+    int ownBoxes = 0;   // of them, the program's own boxes shown
 
     MsgAnswer MsgBox(const QString &text, const QString &title, MsgButtons buttons,
                      MsgIcon icon) override {
@@ -93,7 +95,11 @@ private:
     // One box in three is the program's own: it shows until the test's box
     // closer cancels it, at times after further steps, among them the tray's
     // and the hot key's actions on every window.
-    bool RealBox() { return random_.bounded(3) == 0; }
+    bool RealBox() {
+        if (random_.bounded(3) != 0) return false;
+        ++ownBoxes;
+        return true;
+    }
 
     QRandomGenerator &random_;
     QString folder_;
@@ -349,13 +355,14 @@ private slots:
                 Pause();
             }
         };
-        // A box the engine shows itself (a page's alert) is closed, at times
-        // after more steps.
+        // An open box of the program's own is cancelled, at times after more
+        // steps: any of them, also one hidden with its window, so their
+        // event loops end in any order.
         QTimer boxes;
         connect(&boxes, &QTimer::timeout, this, [this] {
-            const QPointer<QDialog> box =
-                qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!box) return;
+            const QList<QDialog *> open = OpenBoxes();
+            if (open.isEmpty()) return;
+            const QPointer<QDialog> box = Pick(open);
             if (random_.bounded(2) == 0) Step();
             if (box) box->reject();
         });
@@ -378,8 +385,10 @@ private slots:
         QTest::qWait(200);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ProgramState::Reset();
-        qInfo("stress events driven: %d, questions answered: %d, renderers killed: %d", events_,
-              ui.questions, kills_);
+        qInfo(
+            "stress events driven: %d, questions answered: %d (%d in the program's own boxes), "
+            "renderers killed: %d",
+            events_, ui.questions, ui.ownBoxes, kills_);
         QVERIFY(events_ > 0);
     }
 };
