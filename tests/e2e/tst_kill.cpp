@@ -127,20 +127,30 @@ class KillTest : public QObject {
         return process.waitForStarted();
     }
 
-    // One round: start, wait for the main window, run `whileShown` with its
-    // id, end by a signal, kill.
+    // One round: start, wait for the main window to hold the keyboard, run
+    // `whileShown` with its id, end by a signal, kill.
     template <typename Check>
     static bool RunRound(const QString &program, const QProcessEnvironment &env, Check whileShown) {
         QProcess process;
         if (!Start(process, program, env)) return false;
         const QString pid = QString::number(process.processId());
         // Found once its first page has loaded: the window the engine's view
-        // joins is made anew then, under another id.
-        const QStringList windows =
-            WaitForWindowsWith({"--pid", pid, "--name", "^about:blank - Webvane$"}, 60000);
-        const bool shown = !windows.isEmpty();
+        // joins is made anew as it loads, under another id, on the sanitizer
+        // build often after it has loaded. A window gone before it took the
+        // keyboard is looked up again.
+        QString window;
+        const QDeadlineTimer deadline(60000);
+        while (window.isEmpty() && !deadline.hasExpired()) {
+            const QStringList windows = WaitForWindowsWith(
+                {"--pid", pid, "--name", "^about:blank - Webvane$"}, int(deadline.remainingTime()));
+            if (windows.isEmpty()) break;
+            if (!XDoTool({"getwindowname", windows.first()}).isEmpty() &&
+                ActivateWindow(windows.first(), 3000))
+                window = windows.first();
+        }
+        const bool shown = !window.isEmpty();
         if (shown)
-            whileShown(windows.first());
+            whileShown(window);
         else
             qWarning("windows of the program: %s",
                      qPrintable(XDoTool({"search", "--pid", pid, "getwindowname", "%@"})));
