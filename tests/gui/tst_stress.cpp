@@ -92,11 +92,13 @@ public:
     }
 
 private:
-    // One box in three is the program's own: it shows until the test's box
-    // closer cancels it, at times after further steps, among them the tray's
-    // and the hot key's actions on every window.
+    // One box in three is the program's own while the run goes on: it shows
+    // until the test's box closer cancels it, at times after further steps,
+    // among them the tray's and the hot key's actions on every window. Once
+    // the run is over the closer has stopped: the windows' last questions
+    // are the scripted ones.
     bool RealBox() {
-        if (random_.bounded(3) != 0) return false;
+        if (!whileAsked || random_.bounded(3) != 0) return false;
         ++ownBoxes;
         return true;
     }
