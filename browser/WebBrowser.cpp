@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
@@ -96,34 +95,6 @@ HandlerGuard *WindowGuardOf(QWebEnginePage *page) {
 }
 
 namespace {
-
-// The files (or the folder) a page's file field gets: none when cancelled,
-// or when the window went meanwhile.
-QStringList ChooseFiles(QWidget *owner, QWebEnginePage::FileSelectionMode mode,
-                        const QStringList &oldFiles) {
-    const QPointer<QFileDialog> dialog =
-        new QFileDialog(owner, QStringLiteral("Webvane: Choose File"));
-    switch (mode) {
-        case QWebEnginePage::FileSelectOpen:
-            dialog->setFileMode(QFileDialog::ExistingFile);
-            break;
-        case QWebEnginePage::FileSelectOpenMultiple:
-            dialog->setFileMode(QFileDialog::ExistingFiles);
-            break;
-        case QWebEnginePage::FileSelectUploadFolder:
-            dialog->setFileMode(QFileDialog::Directory);
-            dialog->setOption(QFileDialog::ShowDirsOnly);
-            break;
-        case QWebEnginePage::FileSelectSave:
-            dialog->setAcceptMode(QFileDialog::AcceptSave);
-            break;
-    }
-    if (!oldFiles.isEmpty()) dialog->selectFile(oldFiles.first());
-    const bool accepted = RunBox(dialog) && dialog->result() == QDialog::Accepted;
-    const QStringList files = accepted ? dialog->selectedFiles() : QStringList();
-    delete dialog.data();
-    return files;
-}
 
 // Asks for the user name and password that `server` wants, in a log-in box
 // whose password field hides what is typed. Cancelled, or the page gone
@@ -300,12 +271,12 @@ protected:
         if (answer.accepted && result) *result = answer.text;
         return answer.accepted;
     }
-    // The program's own file dialog over the page's window (the engine's
-    // would block every window and the tray icon).
     QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
-                            const QStringList &) override {
+                            const QStringList &acceptedMimeTypes) override {
         const EngineHeld held;
-        return AskForPage(this, [&](QWidget *owner) { return ChooseFiles(owner, mode, oldFiles); });
+        return AskForPage(this, [&](QWidget *) {
+            return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
+        });
     }
 
 private:

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -23,7 +22,6 @@
 #include <QWebEngineView>
 
 #include "app/AppState.h"
-#include "app/Boxes.h"
 #include "app/WindowLifetime.h"
 #include "browser/Downloads.h"
 #include "browser/WebBrowser.h"
@@ -655,37 +653,6 @@ private slots:
         FlushDeletes();
         QTRY_VERIFY_WITH_TIMEOUT(!window, kWait);
         QCOMPARE(last.size(), 1);
-    }
-
-    // A page's file field asks in the program's own file dialog, which
-    // blocks only the page's window: the file chosen there reaches the page.
-    void fileFieldAsksOverItsWindow() {
-        ScriptedUiServices ui;
-        QPointer<frmMain> window = OpenMainWindow();
-        QVERIFY(window);
-        const QString chosen = dir_->filePath("chosen.txt");
-        QVERIFY(PlaceFile(chosen, "text"));
-        QVERIFY(Load(window,
-                     "data:text/html,<input type=file id=f style='position:absolute;"
-                     "left:0;top:0;width:300px;height:60px'>"));
-        bool windowModal = false;
-        QTimer person;
-        person.setInterval(50);
-        connect(&person, &QTimer::timeout, this, [&] {
-            const QList<QDialog *> open = OpenBoxes();
-            auto *dialog = open.isEmpty() ? nullptr : qobject_cast<QFileDialog *>(open.last());
-            if (!dialog || !dialog->isVisible()) return;
-            windowModal = dialog->windowModality() == Qt::WindowModal &&
-                          dialog->parentWidget()->window() == window;
-            dialog->selectFile(chosen);
-            static_cast<QDialog *>(dialog)->accept();
-        });
-        person.start();
-        QVERIFY(ClickPage(window, QPoint(20, 20)));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            RunScript(PageOf(window), "f.files.length ? f.files[0].name : ''").toString(),
-            QStringLiteral("chosen.txt"), kWait);
-        QVERIFY(windowModal);
     }
 
     void windowCloseFromAPage() {
