@@ -240,7 +240,8 @@ class KillTest : public QObject {
             tally.cutSaves += cut > 0;
             // A bitmap's new file is made unnamed here: a kill leaves none.
             if (left != expected || Entries(shots) != QStringList{"shot.bmp"}) {
-                qWarning("round %d: %s", round, qPrintable(left.join(", ")));
+                qWarning("round %d: %s; pictures: %s", round, qPrintable(left.join(", ")),
+                         qPrintable(Entries(shots).join(", ")));
                 ++tally.strays;
             }
             if (closed && (FileContent(programDir + "webvane2.ini") != OldSettings ||
