@@ -11,7 +11,6 @@
 #include <QTest>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "tests/support/TestMain.h"
 #include "tests/support/XTools.h"
@@ -96,61 +95,28 @@ bool PingProgram(const QString &window) {
     return answered;
 }
 
+// The owner of the notification area's selection on the first screen, none
+// where no notification area runs (nor where the display cannot be reached).
+xcb_window_t TrayOwner() {
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_window_t owner = XCB_NONE;
+    if (!xcb_connection_has_error(connection)) {
+        xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
+            connection,
+            xcb_get_selection_owner(connection, Atom(connection, "_NET_SYSTEM_TRAY_S0")), nullptr);
+        if (reply) owner = reply->owner;
+        std::free(reply);
+    }
+    xcb_disconnect(connection);
+    return owner;
+}
+
 }  // namespace
 
 // The built program on a desktop with a window manager but no notification
 // area: nothing could show a hidden window again, so every hide minimizes.
 class NoTrayTest : public QObject {
     Q_OBJECT
-
-    QByteArray outerDisplay_;
-    std::unique_ptr<QProcess> server_;
-    std::unique_ptr<QProcess> windowManager_;
-
-    // Ends what start() started, the window manager first.
-    static void Stop(std::unique_ptr<QProcess> &process) {
-        if (!process) return;
-        if (process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-        process.reset();
-    }
-
-    // Starts Xvfb, which takes a free display number itself and writes it
-    // out once it accepts clients.
-    bool StartServer() {
-        server_ = std::make_unique<QProcess>();
-        DieWithParent(*server_);
-        server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server_->start(QStringLiteral("Xvfb"),
-                       {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        if (!server_->waitForStarted()) return false;
-        if (!WaitUntil([this] {
-                return server_->canReadLine() || server_->state() == QProcess::NotRunning;
-            }))
-            return false;
-        const QByteArray number = server_->readLine().trimmed();
-        if (number.isEmpty()) return false;
-        qputenv("DISPLAY", ":" + number);
-        return true;
-    }
-
-    // Starts openbox and waits until it manages the screen.
-    bool StartWindowManager() {
-        windowManager_ = std::make_unique<QProcess>();
-        DieWithParent(*windowManager_);
-        windowManager_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        windowManager_->start(QStringLiteral("openbox"), {});
-        if (!windowManager_->waitForStarted()) return false;
-        return WaitUntil([] {
-            return RunXTool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
-                .contains(QStringLiteral("window id"));
-        });
-    }
 
     static bool WriteFile(const QString &path, const QByteArray &bytes) {
         QFile file(path);
@@ -182,16 +148,12 @@ class NoTrayTest : public QObject {
     }
 
 private slots:
+    // The desktop (scripts/private-display without its notification area)
+    // has a window manager and nothing that owns the tray selection.
     void initTestCase() {
-        outerDisplay_ = qgetenv("DISPLAY");
-        QVERIFY(StartServer());
-        QVERIFY(StartWindowManager());
-    }
-
-    void cleanupTestCase() {
-        Stop(windowManager_);
-        Stop(server_);
-        qputenv("DISPLAY", outerDisplay_);
+        QCOMPARE(TrayOwner(), xcb_window_t(XCB_NONE));
+        QVERIFY(RunXTool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
+                    .contains(QStringLiteral("window id")));
     }
 
     void hideMinimizesEveryWindow() {

@@ -176,13 +176,20 @@ private slots:
         QCOMPARE(WindowCorner(&window, false), frame.topLeft());
         const QImage client = CaptureWindow(&window, true, 0, 0, 10, 10).pixels();
         QCOMPARE(PixelColour(client, 0, 0), PatternWindow::TopLeft);
-        const QImage whole = CaptureWindow(&window, false, 0, 0, 150, 150).pixels();
-        QCOMPARE(whole, RootPixels(QRect(frame.topLeft(), QSize(150, 150))));
+        QImage whole;
+        QVERIFY(CapturedAsTheRoot(QRect(frame.topLeft(), QSize(150, 150)), [&] {
+            whole = CaptureWindow(&window, false, 0, 0, 150, 150).pixels();
+            return whole;
+        }));
         QCOMPARE(PixelColour(whole, inside.x(), inside.y()), PatternWindow::TopLeft);
         // The desktop window gives the desktop from its corner, either flag.
-        const QImage desktop = CaptureWindow(nullptr, true, 0, 0, 400, 400).pixels();
-        QCOMPARE(desktop, CaptureWindow(nullptr, false, 0, 0, 400, 400).pixels());
-        QCOMPARE(desktop, RootPixels(QRect(0, 0, 400, 400)));
+        for (const bool clientArea : {true, false}) {
+            QVERIFY2(
+                CapturedAsTheRoot(
+                    QRect(0, 0, 400, 400),
+                    [&] { return CaptureWindow(nullptr, clientArea, 0, 0, 400, 400).pixels(); }),
+                clientArea ? "client area" : "whole window");
+        }
     }
 
     void offScreenAndEmptyRectangles() {
@@ -248,6 +255,12 @@ private slots:
         // The window manager draws the frame of the active window in other
         // colours: the frame is compared once it has taken them.
         QVERIFY(QTest::qWaitForWindowActive(&window));
+        // The menu bar, resized with the window, is compared once the screen
+        // shows it as drawn.
+        QMenuBar *bar = window.menuBar();
+        const QImage drawn = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QTRY_COMPARE(RootPixels(QRect(bar->mapToGlobal(QPoint(20, 5)), QSize(1, 1))).pixel(0, 0),
+                     drawn.pixel(20, 5));
         ui.useRealActiveWindow = false;
         ui.activeWindow = &window;
         ui.fileAnswers << PathOf("form");
@@ -278,7 +291,12 @@ private slots:
         const QPoint frame = window.mapToGlobal(QPoint(0, 0)) - outer.topLeft();
         // The frame and the menu bar stay still between the two captures.
         for (const QPoint p : {QPoint(0, 0), frame, frame + QPoint(20, 5)}) {
-            QCOMPARE(saved.pixel(p), expected.pixel(p));
+            QVERIFY2(saved.pixel(p) == expected.pixel(p),
+                     qPrintable(QStringLiteral("at %1,%2: %3 saved, %4 on the screen")
+                                    .arg(p.x())
+                                    .arg(p.y())
+                                    .arg(saved.pixel(p), 0, 16)
+                                    .arg(expected.pixel(p), 0, 16)));
         }
     }
 
