@@ -7,6 +7,7 @@
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QThread>
+#include <QVariantAnimation>
 #include <thread>
 
 QT_BEGIN_NAMESPACE
@@ -56,6 +57,16 @@ void StartSharedContext() {
     context->setScreen(QGuiApplication::primaryScreen());
     context->setFormat(QSurfaceFormat::defaultFormat());
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    // The GL driver's loading on the worker holds the program loader's lock
+    // for tens of milliseconds. The first animation of this thread (the
+    // window's first layout starts one) registers a thread-local destructor,
+    // which takes that lock: registered here, the window does not wait.
+    {
+        QVariantAnimation first;
+        first.setDuration(1);
+        first.start();
+        first.stop();
+    }
     state = State::Making;
     worker = new std::thread(&MakeContext, context, QThread::currentThread());
 }

@@ -443,6 +443,11 @@ private:
 // the time its question is shown: a page that hangs never keeps its window.
 constexpr int LeaveAnswerMs = 5000;
 
+// The latest the view joins the page area after the first load started: a
+// page from the network has rarely sent its document by then, and one that
+// finished sooner has its view at once.
+constexpr int ViewJoinMs = 100;
+
 QString RandomToken() {
     QString token = QStringLiteral("webvane-frame-");
     for (int i = 0; i < 4; ++i)
@@ -543,13 +548,29 @@ void WebBrowser::Attach() {
     page_ = new Page(this);
     page_->scripts().insert(FrameScript(frameToken_));
     view_->setPage(page_);
+    // The view joins the page area once the first page has loaded, or a
+    // moment after its load started. Joining makes the window a GL window
+    // (Qt makes its native window anew and composes it with GL), work that
+    // would otherwise hold up the first load on this thread; until then the
+    // empty page area shows what the view would: a white page.
+    view_->hide();
     layout()->addWidget(view_);
+    connect(
+        page_, &QWebEnginePage::loadStarted, view_,
+        [this] { QTimer::singleShot(ViewJoinMs, view_, [this] { ShowView(); }); },
+        Qt::SingleShotConnection);
+    connect(
+        page_, &QWebEnginePage::loadFinished, view_, [this] { ShowView(); },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     connect(page_, &QWebEnginePage::fullScreenRequested, this, &WebBrowser::FullScreenRequested);
 
     connect(page_, &QWebEnginePage::loadStarted, this, &WebBrowser::OnLoadStarted);
     // The renderer's end ends the load; the page area says so, and Refresh
     // loads the page again in a new renderer.
-    connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] { loading_ = false; });
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        loading_ = false;
+        ShowView();
+    });
     stopped_ = new StoppedNotice(view_, QStringLiteral("Refresh loads it again."), false);
     stopped_->Watch(page_);
     connect(page_, &QWebEnginePage::loadProgress, this, &WebBrowser::OnLoadProgress);
@@ -564,7 +585,12 @@ void WebBrowser::Attach() {
 
 QWebEngineView *WebBrowser::view() {
     Attach();
+    ShowView();
     return view_;
+}
+
+void WebBrowser::ShowView() {
+    if (view_->isHidden()) view_->show();
 }
 
 // The window is on screen with its empty page area: now the engine starts.

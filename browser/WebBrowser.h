@@ -71,7 +71,8 @@ public:
     QString LocationURL() const;
     QString LocationName() const;
 
-    // The engine's view of the page; asking for it starts the engine.
+    // The engine's view of the page; asking for it starts the engine and
+    // puts the view in the page area.
     QWebEngineView *view();
     // Whether the engine's view and page exist. A control navigated while
     // its window is on screen but not yet painted waits for that paint, so
@@ -97,6 +98,7 @@ private:
     class Page;
 
     void Attach();
+    void ShowView();
     void OnLoadStarted();
     void OnLoadProgress(int progress);
     void OnLoadFinished();
