@@ -1,7 +1,10 @@
 #include "app/TextFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -239,20 +242,62 @@ int OpenSaveFile(const QFileInfo &target, QString &name) {
     return -1;
 }
 
-// Gives the unnamed file `fd` a new save name; false on failure.
-bool NameSaveFile(const QFileInfo &target, int fd, QString &name) {
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        name = NewSaveName(target);
-        if (::linkat(AT_FDCWD, link.constData(), AT_FDCWD, QFile::encodeName(name).constData(),
-                     AT_SYMLINK_FOLLOW) == 0)
-            return true;
-        if (errno != EEXIST) break;
+// Runs `steps` (system calls only) in a child that shares this process's
+// memory (vfork), this thread waiting for it: the program killed meanwhile
+// leaves the child to finish them. Where no child can be made, they run here.
+template <typename Steps>
+void RunBeyondAKill(const Steps &steps) {
+    // Signals wait until the child has gone: a handler of the program's
+    // would run in the child.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t child = ::vfork();
+    if (child == 0) {
+        steps();
+        ::_exit(0);
     }
-    const int error = errno;
-    name.clear();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (child < 0)
+        steps();
+    else
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+}
+
+// Gives the unnamed file `fd` a new save name and renames it over `target`;
+// false with errno set on failure, `name` then the save name where the file
+// took one. The program killed between the two steps would leave the named
+// file behind: they run beyond a kill.
+bool PlaceSaveFile(const QFileInfo &target, int fd, QString &name) {
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray to = QFile::encodeName(target.absoluteFilePath());
+    // Made here: the child calls nothing but the system.
+    QStringList names;
+    QByteArrayList encoded;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        names << NewSaveName(target);
+        encoded << QFile::encodeName(names.last());
+    }
+    qsizetype linked = -1;
+    bool renamed = false;
+    int error = 0;
+    const auto place = [&] {
+        for (qsizetype i = 0; i < encoded.size(); ++i) {
+            if (::linkat(AT_FDCWD, link.constData(), AT_FDCWD, encoded.at(i).constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                linked = i;
+                break;
+            }
+            if (errno != EEXIST) break;
+        }
+        renamed = linked >= 0 && ::rename(encoded.at(linked).constData(), to.constData()) == 0;
+        error = errno;
+    };
+    RunBeyondAKill(place);
+    name = linked >= 0 && !renamed ? names[linked] : QString();
     errno = error;
-    return false;
+    return renamed;
 }
 
 using Parts = std::initializer_list<QByteArrayView>;
@@ -357,8 +402,9 @@ int WriteAtomically(const QString &path, Parts parts, WriteFailure *failure, Lin
     struct stat old = {};
     if (::lstat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);
-    if (unnamed && !NameSaveFile(targetInfo, fd, name)) return failedBySystem();
-    if (::rename(QFile::encodeName(name).constData(), QFile::encodeName(target).constData()) != 0)
+    if (unnamed ? !PlaceSaveFile(targetInfo, fd, name)
+                : ::rename(QFile::encodeName(name).constData(),
+                           QFile::encodeName(target).constData()) != 0)
         return failedBySystem();
     ::close(fd);
     return FileError::None;

@@ -1,3 +1,5 @@
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -155,6 +157,28 @@ private slots:
         QCOMPARE(written, 1);
         QCOMPARE(FileContent(path), QByteArray("old\r\n"));
         QCOMPARE(QDir(closed).entryList(QDir::Files | QDir::Hidden), QStringList{"h.txt"});
+    }
+
+    // The end of a session may come, with SIGKILL, between the two steps
+    // that put a save's new file in the old one's place: the save still
+    // completes, and leaves no other file beside it.
+    void aKillAsTheSaveTakesItsPlaceLeavesNoFile() {
+        const QString killed = dir_.filePath(QStringLiteral("killed"));
+        const QString path = killed + QStringLiteral("/k.txt");
+        QVERIFY(PlaceFile(path, "old"));
+        QProcess helper;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString preloaded = env.value(QStringLiteral("LD_PRELOAD"));
+        env.insert(QStringLiteral("LD_PRELOAD"),
+                   QStringLiteral(WEBVANE_KILLATRENAME) +
+                       (preloaded.isEmpty() ? QString() : QLatin1Char(':') + preloaded));
+        helper.setProcessEnvironment(env);
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(WEBVANE_FILEHELPER), {"replace-file", path, "new"});
+        QVERIFY(helper.waitForFinished(60000));
+        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+        QTRY_COMPARE(FileContent(path), QByteArray("new"));
+        QCOMPARE(QDir(killed).entryList(QDir::Files | QDir::Hidden), QStringList{"k.txt"});
     }
 
     void writeErrors() {
