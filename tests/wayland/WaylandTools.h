@@ -28,6 +28,7 @@ struct SwayView {
     bool focused = false;
     QString appId;  // the Wayland app id; empty for an X11 window
     qint64 pid = 0;
+    qint64 id = 0;  // sway's, a window made anew has another
 };
 
 // The windows sway shows now.
@@ -45,7 +46,7 @@ inline QList<SwayView> SwayViews() {
                           QRect(r.value("x").toInt(), r.value("y").toInt(),
                                 r.value("width").toInt(), r.value("height").toInt()),
                           node.value("focused").toBool(), node.value("app_id").toString(),
-                          node.value("pid").toInteger()});
+                          node.value("pid").toInteger(), node.value("id").toInteger()});
         }
         for (const char *key : {"nodes", "floating_nodes"}) {
             for (const QJsonValue child : node.value(key).toArray()) nodes << child.toObject();

@@ -1,7 +1,9 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -36,6 +38,32 @@ QList<QImage> GrimShotsOverABlink() {
 bool EqualsOneOf(const QImage &image, const QList<QImage> &shots, const QRect &part) {
     for (const QImage &shot : shots)
         if (SameColours(image, shot.copy(part))) return true;
+    return false;
+}
+
+// Sway's id of the window that has the keyboard, or 0.
+qint64 FocusedView() {
+    for (const SwayView &view : SwayViews())
+        if (view.focused) return view.id;
+    return 0;
+}
+
+// Waits until the keyboard has stayed at one window for two seconds.
+bool KeyboardStaysAtOneWindow() {
+    const QDeadlineTimer deadline(30000);
+    qint64 view = FocusedView();
+    QElapsedTimer same;
+    same.start();
+    while (!deadline.hasExpired()) {
+        QTest::qWait(50);
+        const qint64 now = FocusedView();
+        if (now != view) {
+            view = now;
+            same.restart();
+        } else if (view != 0 && same.elapsed() >= 2000) {
+            return true;
+        }
+    }
     return false;
 }
 
@@ -87,6 +115,12 @@ private slots:
         program_.start();
         QVERIFY(program_.waitForStarted());
         QVERIFY(QTest::qWaitFor([] { return SwayFocusedTitle().endsWith("Webvane"); }, 30000));
+        // The window is made anew as the page's view joins it (a GL window
+        // from then on), once its first page has loaded or a moment after
+        // the load started: keys sent before would go to the window that
+        // goes, as might its title.
+        QVERIFY(KeyboardStaysAtOneWindow());
+        QVERIFY(SwayFocusedTitle().endsWith("Webvane"));
         window_ = SwayWindowRect(SwayFocusedTitle());
     }
     // Its files are of no interest here: it ends at once.
