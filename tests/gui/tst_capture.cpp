@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "app/AppState.h"
 #include "app/TextFile.h"
@@ -50,19 +51,27 @@ bool SamePixels(const QImage &a, const QImage &b) {
     return true;
 }
 
-// Runs `capture` between two reads of the root's `rect` and compares what it
-// gave with them. Where something else drew meanwhile (the window manager
-// still drawing a frame or a change of focus), the two reads differ and the
-// capture is taken again.
-template <typename Capture>
-bool CapturedAsTheRoot(const QRect &rect, Capture capture) {
+// Runs `step` between two reads of the root's `rect`, again while they
+// differ (something else drew meanwhile: the window manager still drawing a
+// frame, a change of focus). The read the screen held still at, none when it
+// never did.
+template <typename Step>
+std::optional<QImage> StillAround(const QRect &rect, Step step) {
     for (int tries = 0; tries < 50; ++tries) {
         const QImage before = RootPixels(rect);
-        const QImage captured = capture();
-        if (RootPixels(rect) == before) return captured == before;
+        step();
+        if (RootPixels(rect) == before) return before;
         QCoreApplication::processEvents();
     }
-    return false;
+    return std::nullopt;
+}
+
+// Whether `capture` gives the root's `rect` as the screen held still.
+template <typename Capture>
+bool CapturedAsTheRoot(const QRect &rect, Capture capture) {
+    QImage captured;
+    const std::optional<QImage> still = StillAround(rect, [&] { captured = capture(); });
+    return still && captured == *still;
 }
 
 quint32 Little32(const QByteArray &bytes, int at) {
@@ -115,16 +124,21 @@ private slots:
                                      .arg(rect.y())
                                      .arg(rect.width())
                                      .arg(rect.height());
-            const QImage shared = GrabThroughSharedMemory(rect);
+            const QRect onDesktop = rect & QRect(QPoint(), s);
+            QImage shared, read;
+            const std::optional<QImage> still = StillAround(onDesktop, [&] {
+                shared = GrabThroughSharedMemory(rect);
+                read = GrabThroughGetImage(rect);
+            });
+            QVERIFY2(still, qPrintable(name + ": the screen did not keep still"));
             QVERIFY2(!shared.isNull(), "the local test display offers shared memory");
             QCOMPARE(shared.format(), QImage::Format_RGB32);
             QCOMPARE(shared.size(), rect.size());
-            QVERIFY2(SamePixels(shared, GrabThroughGetImage(rect)), qPrintable(name));
+            QVERIFY2(SamePixels(shared, read), qPrintable(name));
             QImage expected(rect.size(), QImage::Format_RGB32);
             expected.fill(Qt::black);
-            const QRect onDesktop = rect & QRect(QPoint(), s);
             if (!onDesktop.isEmpty()) {
-                const QImage root = RootPixels(onDesktop);
+                const QImage &root = *still;
                 for (int y = 0; y < root.height(); ++y) {
                     for (int x = 0; x < root.width(); ++x) {
                         expected.setPixel(onDesktop.topLeft() - rect.topLeft() + QPoint(x, y),
