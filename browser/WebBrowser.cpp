@@ -7,10 +7,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QShortcut>
@@ -95,6 +97,76 @@ HandlerGuard *WindowGuardOf(QWebEnginePage *page) {
 }
 
 namespace {
+
+// The name filters for a file field's accept list (".txt", "image/png",
+// "image/*"): every accepted type at once first, then each type, then every
+// file. None for a field that accepts anything.
+QStringList AcceptFilters(const QStringList &accepted) {
+    const QMimeDatabase mimes;
+    QStringList filters;
+    QStringList globs;
+    const auto add = [&](const QString &name, const QStringList &patterns) {
+        if (patterns.isEmpty()) return;
+        globs << patterns;
+        filters << QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')));
+    };
+    for (const QString &type : accepted) {
+        if (type.startsWith(QLatin1Char('.'))) {
+            const QMimeType mime =
+                mimes.mimeTypeForFile(QStringLiteral("file") + type, QMimeDatabase::MatchExtension);
+            add(mime.isDefault() ? type : mime.comment(), {QLatin1Char('*') + type});
+        } else if (type.endsWith(QStringLiteral("/*"))) {
+            const QString group = type.chopped(1);
+            for (const QMimeType &mime : mimes.allMimeTypes())
+                if (mime.name().startsWith(group)) add(mime.comment(), mime.globPatterns());
+        } else if (const QMimeType mime = mimes.mimeTypeForName(type); mime.isValid()) {
+            add(mime.comment(), mime.globPatterns());
+        }
+    }
+    if (globs.isEmpty()) return {};
+    globs.removeDuplicates();
+    filters.prepend(QStringLiteral("Accepted types (%1)").arg(globs.join(QLatin1Char(' '))));
+    filters << QStringLiteral("All files (*)");
+    return filters;
+}
+
+// The files (or the folder) a page's file field gets, chosen in the
+// program's own dialog over the page's window: one file or several as the
+// field asks, its accepted types as the dialog's filters. None when
+// cancelled, or when the window went meanwhile.
+QStringList ChooseFiles(QWidget *owner, QWebEnginePage::FileSelectionMode mode,
+                        const QStringList &oldFiles, const QStringList &acceptTypes) {
+    const QPointer<QFileDialog> dialog =
+        new QFileDialog(owner, QStringLiteral("Webvane: Choose File"));
+    dialog->setObjectName(QStringLiteral("fileFieldDialog"));
+    switch (mode) {
+        case QWebEnginePage::FileSelectOpen:
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            break;
+        case QWebEnginePage::FileSelectOpenMultiple:
+            dialog->setFileMode(QFileDialog::ExistingFiles);
+            break;
+        case QWebEnginePage::FileSelectUploadFolder:
+            dialog->setWindowTitle(QStringLiteral("Webvane: Choose Folder to Upload"));
+            dialog->setFileMode(QFileDialog::Directory);
+            dialog->setOption(QFileDialog::ShowDirsOnly);
+            break;
+        case QWebEnginePage::FileSelectSave:
+            dialog->setAcceptMode(QFileDialog::AcceptSave);
+            break;
+    }
+    if (mode != QWebEnginePage::FileSelectUploadFolder) {
+        // The descriptions name their patterns themselves.
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+        if (const QStringList filters = AcceptFilters(acceptTypes); !filters.isEmpty())
+            dialog->setNameFilters(filters);
+    }
+    if (!oldFiles.isEmpty()) dialog->selectFile(oldFiles.first());
+    const bool accepted = RunBox(dialog) && dialog->result() == QDialog::Accepted;
+    const QStringList files = accepted ? dialog->selectedFiles() : QStringList();
+    delete dialog.data();
+    return files;
+}
 
 // Asks for the user name and password that `server` wants, in a log-in box
 // whose password field hides what is typed. Cancelled, or the page gone
@@ -271,11 +343,13 @@ protected:
         if (answer.accepted && result) *result = answer.text;
         return answer.accepted;
     }
+    // The program's own file dialog over the page's window (the engine's
+    // would block every window and the tray icon).
     QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
                             const QStringList &acceptedMimeTypes) override {
         const EngineHeld held;
-        return AskForPage(this, [&](QWidget *) {
-            return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
+        return AskForPage(this, [&](QWidget *owner) {
+            return ChooseFiles(owner, mode, oldFiles, acceptedMimeTypes);
         });
     }
 

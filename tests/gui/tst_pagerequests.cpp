@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include <QWebEngineView>
 
 #include "app/AppState.h"
+#include "app/Boxes.h"
 #include "app/WindowLifetime.h"
 #include "browser/Downloads.h"
 #include "browser/WebBrowser.h"
@@ -653,6 +656,93 @@ private slots:
         FlushDeletes();
         QTRY_VERIFY_WITH_TIMEOUT(!window, kWait);
         QCOMPARE(last.size(), 1);
+    }
+
+    // A page's file field asks in the program's own file dialog, which
+    // blocks only the page's window: one file or several as the field asks,
+    // its accepted types as the dialog's filters, a folder for a folder
+    // field. What is chosen there reaches the page; Cancel gives none.
+    void fileFieldAsksOverItsWindow_data() {
+        QTest::addColumn<QString>("field");  // the input's attributes
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<QString>("typed");     // into the name field; none: Cancel
+        QTest::addColumn<QString>("accepted");  // the first filter, if any
+        QTest::addColumn<QString>("files");     // what the page gets
+        QTest::newRow("one file") << "" << int(QFileDialog::ExistingFile) << "chosen.txt"
+                                  << ""
+                                  << "chosen.txt";
+        QTest::newRow("several files")
+            << "multiple" << int(QFileDialog::ExistingFiles) << "\"chosen.txt\" \"other.txt\""
+            << ""
+            << "chosen.txt,other.txt";
+        QTest::newRow("accepted types")
+            << "accept='.txt,image/png'" << int(QFileDialog::ExistingFile) << "chosen.txt"
+            << "Accepted types (*.png *.txt)"
+            << "chosen.txt";
+        QTest::newRow("folder") << "webkitdirectory" << int(QFileDialog::Directory) << "folder"
+                                << ""
+                                << "folder/inner.txt";
+        QTest::newRow("cancelled") << "" << int(QFileDialog::ExistingFile) << ""
+                                   << ""
+                                   << "";
+    }
+    void fileFieldAsksOverItsWindow() {
+        QFETCH(QString, field);
+        QFETCH(int, fileMode);
+        QFETCH(QString, typed);
+        QFETCH(QString, accepted);
+        QFETCH(QString, files);
+        ScriptedUiServices ui;
+        QPointer<frmMain> window = OpenMainWindow();
+        QVERIFY(window);
+        for (const char *name : {"chosen.txt", "other.txt", "folder/inner.txt"})
+            QVERIFY(PlaceFile(dir_->filePath(name), "text"));
+        QVERIFY(
+            Load(window, "data:text/html,<input type=file id=f " + field +
+                             " style='position:absolute;left:0;top:0;width:300px;height:60px'>"));
+        // The person goes to the folder and types the names into the name
+        // field, as with the keyboard: selectFile() leaves that field alone
+        // once it has the focus, as it has soon after the dialog shows. One
+        // that never closes is cancelled after a while, so the test fails
+        // rather than waits.
+        bool answered = false;
+        int ticks = 0;
+        bool windowModal = false;
+        int shownMode = -1;
+        QString firstFilter;
+        QTimer person;
+        person.setInterval(50);
+        connect(&person, &QTimer::timeout, this, [&] {
+            const QList<QDialog *> open = OpenBoxes();
+            auto *dialog = open.isEmpty() ? nullptr : qobject_cast<QFileDialog *>(open.last());
+            if (!dialog || !dialog->isVisible()) return;
+            if (ticks++ == 0) {
+                windowModal = dialog->windowModality() == Qt::WindowModal &&
+                              dialog->parentWidget()->window() == window;
+                shownMode = dialog->fileMode();
+                const QStringList filters = dialog->nameFilters();
+                if (filters.size() > 1) firstFilter = filters.first();
+            }
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (typed.isEmpty() || ticks > 200 || !name) {
+                dialog->reject();
+                answered = true;
+                return;
+            }
+            dialog->setDirectory(dir_->path());
+            name->setText(typed);
+            static_cast<QDialog *>(dialog)->accept();
+            answered = dialog->result() == QDialog::Accepted;
+        });
+        person.start();
+        QVERIFY(ClickPage(window, QPoint(20, 20)));
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWait);
+        const QString script = "Array.from(f.files, f => f.webkitRelativePath || f.name).join()";
+        QTRY_COMPARE_WITH_TIMEOUT(RunScript(PageOf(window), script).toString(), files, kWait);
+        QVERIFY(ticks <= 200);
+        QVERIFY(windowModal);
+        QCOMPARE(shownMode, fileMode);
+        QCOMPARE(firstFilter, accepted);
     }
 
     void windowCloseFromAPage() {

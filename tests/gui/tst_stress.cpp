@@ -26,6 +26,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
+#include <memory>
 
 #include "app/AppState.h"
 #include "app/Boxes.h"
@@ -125,6 +126,7 @@ class StressTest : public QObject {
     QRandomGenerator random_;
     int events_ = 0;
     int kills_ = 0;
+    int fileFields_ = 0;  // file fields' dialogs cancelled
     int depth_ = 0;
 
     template <typename T>
@@ -205,13 +207,27 @@ class StressTest : public QObject {
     // activation.
     void ClickPage() {
         const QList<frmMain *> windows = BrowserWindows();
-        if (windows.isEmpty()) return;
-        frmMain *window = Pick(windows);
+        if (!windows.isEmpty()) ClickPage(Pick(windows));
+    }
+    void ClickPage(frmMain *window) {
         if (!window->isVisible() || !window->wbBrowser()->IsEngineAttached()) return;
         QWidget *input = window->wbBrowser()->view()->focusProxy();
         if (!input) return;
         QTest::mouseClick(input, Qt::LeftButton, {},
                           QPoint(random_.bounded(1, 300), random_.bounded(1, 200)));
+    }
+
+    // A page's file field (one file or several) asks at the next click.
+    void FileFieldStep() {
+        const QList<frmMain *> windows = BrowserWindows();
+        if (windows.isEmpty()) return;
+        const QPointer<frmMain> window = Pick(windows);
+        const auto armed = std::make_shared<bool>(false);  // the answer may come late
+        window->wbBrowser()->view()->page()->runJavaScript(
+            QStringLiteral("if (window.act) act('chooseFiles', %1)")
+                .arg(random_.bounded(2) ? "true" : "false"),
+            [armed](const QVariant &) { *armed = true; });
+        if (QTest::qWaitFor([&] { return *armed || !window; }, 1000) && window) ClickPage(window);
     }
 
     void Trigger(const QList<const char *> &names) {
@@ -284,7 +300,7 @@ class StressTest : public QObject {
         if (depth_ >= kMaxDepth) return;
         ++events_;
         ++depth_;
-        switch (random_.bounded(16)) {
+        switch (random_.bounded(17)) {
             case 0:
                 OpenWindow();
                 break;
@@ -326,6 +342,9 @@ class StressTest : public QObject {
             case 14:
                 KeyStep();
                 break;
+            case 15:
+                FileFieldStep();
+                break;
             default:
                 QTest::qWait(random_.bounded(200));
         }
@@ -366,7 +385,9 @@ private slots:
             if (open.isEmpty()) return;
             const QPointer<QDialog> box = Pick(open);
             if (random_.bounded(2) == 0) Step();
-            if (box) box->reject();
+            if (!box) return;
+            if (box->objectName() == "fileFieldDialog") ++fileFields_;
+            box->reject();
         });
         boxes.start(150);
 
@@ -389,8 +410,8 @@ private slots:
         ProgramState::Reset();
         qInfo(
             "stress events driven: %d, questions answered: %d (%d in the program's own boxes), "
-            "renderers killed: %d",
-            events_, ui.questions, ui.ownBoxes, kills_);
+            "file fields' dialogs cancelled: %d, renderers killed: %d",
+            events_, ui.questions, ui.ownBoxes, fileFields_, kills_);
         QVERIFY(events_ > 0);
     }
 };

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QCursor>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -610,7 +611,8 @@ private slots:
     // cancelled and the settings saved.
     void trayMenuOverAnOpenBox_data() {
         QTest::addColumn<QString>("kind");
-        for (const char *kind : {"question", "input box", "file dialog", "Options", "page dialog"})
+        for (const char *kind : {"question", "input box", "file dialog", "Options", "page dialog",
+                                 "page's file field"})
             QTest::newRow(kind) << kind;
     }
     void trayMenuOverAnOpenBox() {
@@ -636,16 +638,21 @@ private slots:
                               menu->actionGeometry(main_->Action(item)).center());
         };
         // The box runs an event loop of its own until it is answered: the
-        // person acts in it.
+        // person acts in it, once it shows.
         QPointer<QWidget> box;
+        bool fileDialog = false;
         bool keptOpen = false;
-        QTimer::singleShot(0, main_, [&] {
+        QTimer person;
+        person.setInterval(50);
+        connect(&person, &QTimer::timeout, main_, [&] {
+            box = QApplication::activeWindow();
+            if (!box || qobject_cast<frmMain *>(box.data())) return;
+            person.stop();
+            fileDialog = qobject_cast<QFileDialog *>(box.data());
             // Should a step fail, the box still closes.
             const auto end = qScopeGuard([&] {
                 if (!keptOpen && main_) main_->Action("mnuSysTrayClose")->trigger();
             });
-            QTRY_VERIFY((box = QApplication::activeWindow()) &&
-                        !qobject_cast<frmMain *>(box.data()));
             choose("mnuSysTrayHide");
             QTRY_VERIFY(main_->isHidden());
             QTRY_VERIFY(extra_[0]->isHidden());
@@ -657,6 +664,7 @@ private slots:
             keptOpen = true;
             choose("mnuSysTrayClose");
         });
+        person.start();
         bool cancelled = false;
         if (kind == "question") {
             cancelled = Ui().MsgBox("Go on?", "Webvane", MsgButtons::YesNo) == MsgAnswer::No;
@@ -667,11 +675,27 @@ private slots:
         } else if (kind == "Options") {
             main_->Action("mnuSysTrayOptions")->trigger();
             cancelled = true;
-        } else {
+        } else if (kind == "page dialog") {
             PageDialogRequest request;
             request.kind = PageDialogRequest::Kind::Confirm;
             request.text = "Go on?";
             cancelled = !Ui().PageDialog(request, main_).accepted;
+        } else {
+            // The engine asks from its own events, once the click reaches
+            // the page; it drops input until it has drawn the page, so the
+            // person clicks again until the dialog has come and gone.
+            QWebEngineView *view = main_->wbBrowser()->view();
+            QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+            main_->wbBrowser()->Navigate(
+                "data:text/html,<input type=file style='position:absolute;left:0;top:0;"
+                "width:100%;height:100%'>");
+            QVERIFY(loaded.wait(30000));
+            const QPointer<QWidget> input = view->focusProxy();
+            for (int tries = 0; tries < 60 && input && !keptOpen; ++tries) {
+                QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 20));
+                if (QTest::qWaitFor([&] { return keptOpen; }, 500)) break;
+            }
+            cancelled = fileDialog;
         }
         QVERIFY(keptOpen);
         QVERIFY(cancelled);
