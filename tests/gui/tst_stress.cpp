@@ -378,9 +378,12 @@ private slots:
         };
         // An open box of the program's own is cancelled, at times after more
         // steps: any of them, also one hidden with its window, so their
-        // event loops end in any order.
-        QTimer boxes;
-        connect(&boxes, &QTimer::timeout, this, [this] {
+        // event loops end in any order. Each round sets up the next before
+        // its steps, so a box that one of them asks is cancelled too (a
+        // timer does not fire again while its own call runs).
+        auto closer = std::make_unique<QObject>();
+        std::function<void()> closeABox = [&] {
+            QTimer::singleShot(150, closer.get(), closeABox);
             const QList<QDialog *> open = OpenBoxes();
             if (open.isEmpty()) return;
             const QPointer<QDialog> box = Pick(open);
@@ -388,8 +391,8 @@ private slots:
             if (!box) return;
             if (box->objectName() == "fileFieldDialog") ++fileFields_;
             box->reject();
-        });
-        boxes.start(150);
+        };
+        QTimer::singleShot(150, closer.get(), closeABox);
 
         OpenWindow();
         QElapsedTimer running;
@@ -398,7 +401,7 @@ private slots:
             Step();
             Pause();
         }
-        boxes.stop();
+        closer.reset();
         ui.whileAsked = nullptr;
         for (frmMain *window : BrowserWindows()) window->close();
         for (QWidget *widget : QApplication::topLevelWidgets())
