@@ -95,11 +95,20 @@ start_display() {
 stop_display() {
   # Clients first, the server last: once Xvfb is gone the clients end on their
   # own, and a process that already ended is not an error here.
-  local i pid
+  # One that does not end within 5 s of the request (openbox has been seen
+  # to pass over it) is killed.
+  local i pid killer
   for ((i = ${#WEBVANE_DISPLAY_PIDS[@]} - 1; i >= 0; i--)); do
     pid=${WEBVANE_DISPLAY_PIDS[i]}
     kill "$pid" 2>/dev/null || true
+    (
+      sleep 5
+      kill -9 "$pid" 2>/dev/null
+    ) &
+    killer=$!
     wait "$pid" 2>/dev/null || true
+    kill "$killer" 2>/dev/null || true
+    wait "$killer" 2>/dev/null || true
   done
   WEBVANE_DISPLAY_PIDS=()
 }
