@@ -17,10 +17,11 @@ namespace {
 
 // Sends keys through the compositor as a keyboard would. wtype's first key
 // of each run is lost while the compositor takes its new keymap: a Shift
-// goes first.
+// goes first, and the keys that count half a second later (on a loaded
+// machine the compositor took longer, and the next keys were lost too).
 bool Type(const QStringList &keys) {
     QProcess wtype;
-    wtype.start(QStringLiteral("wtype"), QStringList{"-k", "Shift_L"} + keys);
+    wtype.start(QStringLiteral("wtype"), QStringList{"-k", "Shift_L", "-s", "500"} + keys);
     return wtype.waitForFinished(20000) && wtype.exitCode() == 0;
 }
 
