@@ -12,6 +12,7 @@
 
 #include "app/AppState.h"
 #include "app/TextFile.h"
+#include "browser/WebBrowser.h"
 #include "browser/frmMain.h"
 #include "capture/CaptureCommands.h"
 #include "capture/ScreenGrab.h"
@@ -262,6 +263,9 @@ private slots:
         const std::unique_ptr<frmMain> owned(NewBrowserWindow());
         frmMain &window = *owned;
         window.Load();
+        // The page's view joins the window before it shows: joining later
+        // makes the window anew (a GL window), black until it is drawn.
+        QVERIFY(window.wbBrowser()->view());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.resize(600, 400 + window.menuBar()->height());
