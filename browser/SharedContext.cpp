@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImageReader>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
@@ -24,9 +25,12 @@ State state = State::Done;
 std::thread *worker = nullptr;
 
 void MakeContext(QOpenGLContext *context, QThread *home) {
-    // The first toolbar's style reads a picture of its own, which loads
-    // every image format plugin: loaded here first, they do not wait behind
-    // the GL driver, which loads next.
+    // The program's icons are drawn by the SVG icon engine, and the first
+    // toolbar's style reads a picture of its own, which loads every image
+    // format plugin. Both come from plugins: loaded here first, in the order
+    // the first window asks for them, they do not wait behind the GL driver,
+    // which loads next and holds the program loader's lock meanwhile.
+    QIcon(QStringLiteral("engine.svg"));
     QByteArray nothing(1, '\0');
     QBuffer probe(&nothing);
     QImageReader(&probe).format();

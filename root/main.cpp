@@ -24,6 +24,11 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Webvane"));
     PrepareWebEngine();
     QApplication application(argc, argv);
+    // The GL context the engine needs is made on a worker while this start
+    // goes on and the first window is built and shown: the engine's start
+    // waits for it, so it starts at once. A start that hands its addresses
+    // over waits for the worker as it ends.
+    StartSharedContext();
     fonts.Wait();
     // The id of the desktop entry: on Wayland the window's app id, by which
     // panels find the program's name and icon.
@@ -43,9 +48,6 @@ int main(int argc, char **argv) {
     // Every window of the program, dialogs and page popups too, shows its icon.
     QApplication::setWindowIcon(ProgramIcon());
     DrawWindowIcons();
-    // The GL context the engine needs is made on a worker while the first
-    // window is built and shown.
-    StartSharedContext();
     ProgramState state;
     ClearLeftDownloadFiles();
     // The program ends when its last window is unloaded and no popup view a
