@@ -125,6 +125,17 @@ record() {
   cut -d' ' -f1 /proc/loadavg >>"$work/load.${1%%.*}"
 }
 
+# The program's first visible window. A window of the program that goes
+# while xdotool looks at it (a tooltip's, the tray icon's) makes the search
+# fail: it looks again.
+program_window() {
+  local id
+  until id=$(xdotool search --onlyvisible --pid "$pid" --name 'Webvane' 2>/dev/null | head -1) &&
+    [ -n "$id" ]; do
+    sleep 0.05
+  done
+  echo "$id"
+}
 visible_windows() {
   local id n=0
   for id in $(xdotool search --onlyvisible --pid "$pid" --name 'Webvane' 2>/dev/null); do
@@ -195,7 +206,7 @@ for run in $(seq 1 "$runs"); do
   # The program with four windows, then the four hidden by the hot key.
   launch program "about:blank - Webvane" "$program"
   wait_watched title_ms
-  main=$(xdotool search --onlyvisible --pid "$pid" --name 'Webvane' | head -1)
+  main=$(program_window)
   for _ in 1 2 3; do
     count=$(visible_windows)
     xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+n
