@@ -3,13 +3,14 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QImageReader>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QThread>
 #include <QVariantAnimation>
 #include <thread>
+
+#include "app/ProgramIcon.h"
 
 QT_BEGIN_NAMESPACE
 // QtGui's setter of the shared context; Qt's own modules declare it so.
@@ -25,12 +26,12 @@ State state = State::Done;
 std::thread *worker = nullptr;
 
 void MakeContext(QOpenGLContext *context, QThread *home) {
-    // The program's icons are drawn by the SVG icon engine, and the first
+    // The program's icon is drawn by the SVG icon engine, and the first
     // toolbar's style reads a picture of its own, which loads every image
     // format plugin. Both come from plugins: loaded here first, in the order
     // the first window asks for them, they do not wait behind the GL driver,
     // which loads next and holds the program loader's lock meanwhile.
-    QIcon(QStringLiteral("engine.svg"));
+    ProgramIcon();
     QByteArray nothing(1, '\0');
     QBuffer probe(&nothing);
     QImageReader(&probe).format();

@@ -24,11 +24,6 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Webvane"));
     PrepareWebEngine();
     QApplication application(argc, argv);
-    // The GL context the engine needs is made on a worker while this start
-    // goes on and the first window is built and shown: the engine's start
-    // waits for it, so it starts at once. A start that hands its addresses
-    // over waits for the worker as it ends.
-    StartSharedContext();
     fonts.Wait();
     // The id of the desktop entry: on Wayland the window's app id, by which
     // panels find the program's name and icon.
@@ -45,6 +40,13 @@ int main(int argc, char **argv) {
         case RunningCopy::Start::First:
             break;
     }
+    // The GL context the engine needs is made on a worker while the first
+    // window is built and shown: the engine's start waits for it, so it
+    // starts as soon as it may. Not before the claim: without a session bus
+    // set, libdbus forks a launcher for one there, and a fork while another
+    // thread loads libraries can leave the child stuck before it runs the
+    // launcher, and this start waiting for it.
+    StartSharedContext();
     // Every window of the program, dialogs and page popups too, shows its icon.
     QApplication::setWindowIcon(ProgramIcon());
     DrawWindowIcons();
