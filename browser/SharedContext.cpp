@@ -1,9 +1,7 @@
 #include "browser/SharedContext.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QThread>
@@ -26,15 +24,10 @@ State state = State::Done;
 std::thread *worker = nullptr;
 
 void MakeContext(QOpenGLContext *context, QThread *home) {
-    // The program's icon is drawn by the SVG icon engine, and the first
-    // toolbar's style reads a picture of its own, which loads every image
-    // format plugin. Both come from plugins: loaded here first, in the order
-    // the first window asks for them, they do not wait behind the GL driver,
-    // which loads next and holds the program loader's lock meanwhile.
+    // The program's icon is drawn by the SVG icon engine, a plugin: loaded
+    // here first, it does not wait behind the GL driver, which loads next
+    // and holds the program loader's lock meanwhile.
     ProgramIcon();
-    QByteArray nothing(1, '\0');
-    QBuffer probe(&nothing);
-    QImageReader(&probe).format();
     context->create();
     // The context's share group is made by the thread that makes the
     // context; it belongs with the context.

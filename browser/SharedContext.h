@@ -13,8 +13,8 @@ void DeferSharedContext();
 // Once the application object exists: starts making the context on a
 // worker thread (on X11, where Qt makes GL contexts on any thread) while the
 // first window is built and shown; the worker first loads the icon engine
-// and image format plugins that window draws with, so that they do not wait
-// behind the GL driver. Elsewhere, and where this is not called, the context
+// plugin that window draws with, so that it does not wait behind the GL
+// driver. Elsewhere, and where this is not called, the context
 // is made at the engine's start.
 void StartSharedContext();
 

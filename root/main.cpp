@@ -5,6 +5,7 @@
 #include "app/EndSignals.h"
 #include "app/FontWarmUp.h"
 #include "app/ProgramIcon.h"
+#include "app/ProgramStyle.h"
 #include "app/WindowLifetime.h"
 #include "browser/Downloads.h"
 #include "browser/SharedContext.h"
@@ -24,6 +25,7 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Webvane"));
     PrepareWebEngine();
     QApplication application(argc, argv);
+    UseProgramStyle();
     fonts.Wait();
     // The id of the desktop entry: on Wayland the window's app id, by which
     // panels find the program's name and icon.
