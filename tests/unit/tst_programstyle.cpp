@@ -6,6 +6,7 @@
 #include <QStyleOption>
 #include <QTest>
 #include <QToolBar>
+#include <cstring>
 #include <memory>
 
 #include "app/ProgramStyle.h"
