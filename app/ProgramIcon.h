@@ -8,7 +8,8 @@ const QIcon &ProgramIcon();
 
 // Draws the icon's pictures that a window's title bar and task bar take
 // (the sizes Qt gives the window manager for a scalable icon). Drawing them
-// starts the raster engine's helper threads; the program does it before the
-// GL driver loads on a worker, as a thread started meanwhile waits for the
-// driver (the program loader's lock) and the window's first showing with it.
+// starts the raster engine's helper threads; the program does it as the GL
+// worker starts, before the driver's loading holds the program loader's lock
+// for long: drawn as the window first shows, a thread started then waited for
+// that lock, and the showing with it.
 void DrawWindowIcons();

@@ -14,8 +14,8 @@ void DeferSharedContext();
 // worker thread (on X11, where Qt makes GL contexts on any thread) while the
 // first window is built and shown; the worker first loads the icon engine
 // plugin that window draws with, so that it does not wait behind the GL
-// driver. Elsewhere, and where this is not called, the context
-// is made at the engine's start.
+// driver. Elsewhere, and where this is not called, the context is made at
+// the engine's start.
 void StartSharedContext();
 
 // Before the engine's first use: the context is made, by the worker (waited
